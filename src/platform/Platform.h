@@ -1,0 +1,104 @@
+// The narrow set of system services the engine uses: window and GL context, display modes,
+// the message queue, the millisecond tick, message boxes and simple dialogs.
+//
+// The engine never calls the OS directly; it calls Sys(), the Platform instance in force.
+// The real instance (SdlPlatform.cpp) is built on SDL2 and Dear ImGui. Tests install their
+// own instance with SetPlatform() to drive the window procedure with synthetic messages and
+// to control the tick. No SDL, ImGui, FreeType or libav header is included from here.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/Win32Defs.h"
+
+// ---- dialogs described as data ----
+//
+// The host describes a dialog's controls; the platform shows it and writes the final
+// state of every control back into the description.
+struct DialogControl {
+  enum Kind { Label, DropDown, Radio, Button };
+  Kind kind = Label;
+  int id = 0;                      // control id (e.g. 1034, 1035, IDOK)
+  std::string text;                // label, radio text or button text
+  std::vector<std::string> items;  // DropDown: the list
+  int selected = 0;                // DropDown: current selection
+  bool checked = false;            // Radio: checked state
+  int group = 0;                   // Radio: buttons of the same group exclude each other
+  bool isDefault = false;          // Button: Enter presses it
+  char accelerator = 0;            // Radio/Button: Alt+letter chooses it (lower case)
+};
+
+struct DialogDesc {
+  std::string caption;
+  std::vector<DialogControl> controls;
+  DialogControl* Find(int id) {
+    for (auto& c : controls)
+      if (c.id == id) return &c;
+    return nullptr;
+  }
+};
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // Millisecond tick with timeGetTime semantics: unsigned 32-bit, wraps around.
+  virtual std::uint32_t TimeGetTime() = 0;
+  // Modal message box; with no display the caption and text go to standard error.
+  virtual int MessageBox(const char* text, const char* caption, std::uint32_t flags) = 0;
+  // Modal dialog; returns the id of the button that closed it (IDCANCEL for the close box),
+  // or -1 when the dialog cannot be shown (no display).
+  virtual int ShowDialog(DialogDesc& dialog) = 0;
+
+  // ---- window class and window ----
+  virtual bool RegisterClass(const char* className, WNDPROC proc) = 0;
+  virtual bool UnregisterClass(const char* className) = 0;
+  // Creates the window with a client area of w x h at (x, y) and sends WM_CREATE before it returns.
+  virtual HWND CreateWindow(const char* className, const char* title, std::uint32_t style, int x, int y, int w,
+                            int h) = 0;
+  virtual bool DestroyWindow(HWND hwnd) = 0;  // sends WM_DESTROY
+  virtual bool ShowWindow(HWND hwnd, int cmd) = 0;
+  virtual void SetFocus(HWND hwnd) = 0;
+  virtual void SetWindowStyle(HWND hwnd, std::uint32_t style) = 0;
+  virtual bool SetWindowPos(HWND hwnd, int x, int y, int w, int h, std::uint32_t flags) = 0;
+  virtual bool GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* placement) = 0;
+  virtual bool SetWindowPlacement(HWND hwnd, const WINDOWPLACEMENT* placement) = 0;
+  // Window rectangles are client rectangles here: the platform adds the frame itself.
+  virtual bool AdjustWindowRect(RECT* rect, std::uint32_t style) = 0;
+  virtual bool GetClientRect(HWND hwnd, RECT* rect) = 0;
+  virtual bool ClientToScreen(HWND hwnd, POINT* point) = 0;
+  virtual void ShowCursor(bool show) = 0;
+
+  // ---- display mode ----
+  // Switches the display to w x h x bits for a full-screen window; false when the mode is not available.
+  virtual bool ChangeDisplayMode(int w, int h, int bits) = 0;
+  // Back to the desktop mode.
+  virtual void RestoreDisplayMode() = 0;
+
+  // ---- rendering context ----
+  virtual HDC GetDC(HWND hwnd) = 0;
+  virtual bool ReleaseDC(HWND hwnd, HDC dc) = 0;
+  virtual int ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* pfd) = 0;
+  virtual bool SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR* pfd) = 0;
+  virtual HGLRC CreateContext(HDC dc) = 0;
+  virtual bool MakeCurrent(HDC dc, HGLRC rc) = 0;
+  virtual bool DeleteContext(HGLRC rc) = 0;
+  virtual bool SwapBuffers(HDC dc) = 0;
+
+  // ---- message queue ----
+  // Takes the next waiting message (PM_REMOVE); false when none is waiting.
+  virtual bool PeekMessage(MSG* msg) = 0;
+  virtual LRESULT DispatchMessage(const MSG* msg) = 0;
+  // Calls the window's procedure at once.
+  virtual LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) = 0;
+  virtual bool PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) = 0;
+  virtual void PostQuitMessage(int exitCode) = 0;
+  virtual LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) = 0;
+};
+
+// The platform in force: the SDL implementation unless a test installed another.
+Platform& Sys();
+// Installs a platform (tests); nullptr goes back to the SDL implementation.
+void SetPlatform(Platform* platform);

@@ -1,0 +1,24 @@
+// The music stream as the clock sees it: a compressed piece played from memory whose
+// position in milliseconds drives the pictures.
+//
+// The timeline only talks to this interface; the sound device behind it is the platform's.
+// Tests attach their own stream to drive the clock by hand.
+#pragma once
+
+#include <cstdint>
+
+class MusicStream {
+ public:
+  virtual ~MusicStream() = default;
+  // Length of the piece in ms (0 when unknown).
+  virtual std::uint32_t GetLengthMs() = 0;
+  // Position in ms of the audio actually played; smooth and monotonic while playing.
+  virtual std::uint32_t GetTime() = 0;
+  // Moves to a position, while stopped or playing.
+  virtual void SetTime(std::uint32_t ms) = 0;
+  // Starts playing from the current position; false when no channel could be had.
+  virtual bool Play() = 0;
+  virtual void Stop() = 0;
+  // Text of the last error of the sound system (shown when playing fails).
+  virtual const char* LastErrorText() = 0;
+};

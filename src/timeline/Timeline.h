@@ -1,0 +1,181 @@
+// The sequencer: blocks of the sequence, the table of distinct effects, the music stream and
+// the clock, and Frame, the single dispatch operation every frame and every input goes through.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Win32Defs.h"
+#include "timeline/MusicStream.h"
+
+class FX;
+class Slacker;
+class System;
+class Map;
+
+// One block of the sequence: an effect in one mode between start and end, with fades.
+struct TimelineBlock {
+  FX* effect = nullptr;  // not owned; none for the audio block
+  std::uint32_t mode = 0;
+  bool looped = false;
+  std::int32_t track = 0;
+  std::uint32_t start = 0, end = 0;
+  std::uint32_t streamStart = 0, streamEnd = 0;
+  std::uint32_t fadeIn = 0, fadeOut = 0;
+  double level = 1.0;
+
+  // Block set: effect and track are always taken; mode only when not 0; each time only
+  // when it is not negative as a signed value. Fades and level are written directly.
+  void Set(FX* effect, std::uint32_t mode, std::uint32_t looped, std::int32_t track, std::uint32_t start,
+           std::uint32_t end, std::uint32_t streamStart, std::uint32_t streamEnd);
+};
+
+// Frame commands.
+enum FrameCommand : std::uint32_t {
+  kFrameRender = 0,
+  kFramePause = 1,
+  kFrameEnd = 2,
+  kFrameRewind = 3,
+  kFrameForward = 4,
+  kFrameScope = 5,
+  kFrameKey = 6,
+  kFrameMouse = 7,
+};
+
+class Timeline {
+ public:
+  static constexpr std::uint32_t kMaxEffects = 256;
+  static constexpr std::uint32_t kSeekStep = 1000;
+
+  Timeline();
+  ~Timeline();
+  Timeline(const Timeline&) = delete;
+  Timeline& operator=(const Timeline&) = delete;
+
+  // ---- model ----
+  void LoadSequence(const char* sequenceName, const char* loadingImageName, bool releaseMode, Slacker* pack,
+                    System* window);
+  void AllocateBlocks(std::uint32_t n);
+  TimelineBlock* GetBlock(std::uint32_t i);
+  FX* GetEffect(std::uint32_t i);
+  FX* FindEffect(const char* name, const char* parameter);
+  // Appends an effect to the table; the timeline takes ownership. Refuses a full table.
+  FX* AddEffect(std::unique_ptr<FX> effect);
+  void SetAudioBlock(std::int32_t i);
+  void SetLength(std::uint32_t ms) { length = ms; }
+  void PopCurrentStates();
+
+  // ---- clock ----
+  void UpdateClock();
+  void TogglePause();
+  void SeekTo(std::uint32_t t);
+  void SeekEnd();
+  void Rewind();
+  void FastForward();
+
+  // ---- dispatch ----
+  void Frame(std::uint32_t command, std::uint32_t parameter = 0, const MSG* pointer = nullptr);
+
+  // ---- music ----
+  void OpenStream(const char* name, Slacker* pack);
+  void StartStream(std::uint32_t offset);
+  // Installs a stream (the sound layer's, or a test's); the timeline owns it.
+  void AttachStream(std::unique_ptr<MusicStream> s);
+  void CloseStream();
+  MusicStream* GetStream() const { return stream.get(); }
+  std::int32_t GetAudioBlock() const { return audioBlock; }
+
+  // ---- frame composition ----
+  void SetScope(std::uint32_t mode, std::uint32_t w, std::uint32_t h);
+  void ApplyViewport(std::uint32_t w, std::uint32_t h, bool letterbox);
+  static void DrawQuad(double x, double y, double w, double h, float opacity);
+
+  // ---- loading ----
+  int LoadLoadingScreen();
+  bool LoadNextStep();
+  void LoadAllWithDialog();
+  // Closes the pack, starts the music and takes the start tick (end of loading).
+  void FinishLoading();
+
+  // ---- status message and console ----
+  void ShowMessage(const char* text);
+  void ShowMessageFormatted(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  void DrawMessage();
+  void DrawOverlay();
+  const char* GetMessage() const { return message.empty() && !hasMessage ? nullptr : message.c_str(); }
+
+  // ---- read access ----
+  std::uint32_t GetNow() const { return now; }
+  bool IsPaused() const { return paused; }
+  double GetSpeed() const { return speed; }
+  void SetSpeed(double s) { speed = s; }
+  std::uint32_t GetLength() const { return length; }
+  std::uint32_t GetScopeWidth() const { return scopeWidth; }
+  std::uint32_t GetScopeHeight() const { return scopeHeight; }
+  std::uint32_t GetWindowWidth() const { return windowWidth; }
+  std::uint32_t GetWindowHeight() const { return windowHeight; }
+  std::uint32_t GetAspectMode() const { return aspectMode; }
+  bool GetReleaseMode() const { return releaseMode; }
+  void SetReleaseMode(bool on) { releaseMode = on; }
+  Map* GetLoadingScreen() const { return loadingScreen.get(); }
+  const std::string& GetLoadingScreenName() const { return loadingScreenName; }
+  std::uint32_t GetEffectCount() const { return effectCount; }
+  std::uint32_t GetBlockCount() const { return static_cast<std::uint32_t>(blocks.size()); }
+  std::uint32_t GetCurrentBlock() const { return currentBlock; }
+  std::uint32_t GetFrameCount() const { return frameCount; }
+  double GetFramesPerSecond() const { return framesPerSecond; }
+  std::uint32_t GetStartTick() const { return startTick; }
+  std::int32_t GetOffset() const { return offset; }
+  std::uint32_t GetPauseMark() const { return pauseMark; }
+  FX* GetCurrentEffect() const { return currentEffect; }
+  Slacker* GetPack() const { return pack; }
+  void SetPack(Slacker* p) { pack = p; }
+  void SetLoadingScreenName(const char* name);
+
+  // The scope size last announced with command 5 (what SetProjection receives).
+  static std::uint32_t AnnouncedScopeWidth();
+  static std::uint32_t AnnouncedScopeHeight();
+  static void ResetAnnouncedScope();
+
+  // Number of effects loaded so far by the frame-by-frame loader.
+  std::uint32_t GetLoadedCount() const { return loadedCount; }
+
+ private:
+  void RenderBlocks(const std::vector<std::uint32_t>& active);
+  void AfterSeek();
+
+  std::vector<std::unique_ptr<TimelineBlock>> blocks;
+  FX* currentEffect = nullptr;
+  std::uint32_t scopeWidth = 1024, scopeHeight = 768;
+  std::uint32_t length = 0;
+  std::uint32_t seekStep = kSeekStep;
+  bool letterbox = true;
+  std::uint32_t now = 0;
+  std::uint32_t pauseMark = 0;
+  std::int32_t offset = 0;
+  std::uint32_t startTick = 0;
+  std::uint32_t frameCount = 0;
+  double framesPerSecond = 0.0;
+  bool paused = false;
+  double speed = 1.0;
+  std::uint32_t currentBlock = 0;
+  std::unique_ptr<MusicStream> stream;
+  std::vector<std::uint8_t> streamData;  // copy of the music entry; lives as long as the stream
+  std::uint32_t messageTick = 0;
+  std::string message;
+  bool hasMessage = false;
+  Slacker* pack = nullptr;
+  std::unique_ptr<Map> loadingScreen;
+  std::string loadingScreenName;
+  bool releaseMode = false;
+  std::int32_t audioBlock = -1;
+  std::uint32_t windowWidth = 0, windowHeight = 0;
+  std::uint32_t effectCount = 0;
+  std::array<FX*, kMaxEffects> effects{};
+  std::vector<std::unique_ptr<FX>> ownedEffects;
+  std::uint32_t aspectMode = 0;
+  std::uint32_t loadedCount = 0;
+};

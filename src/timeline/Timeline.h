@@ -33,6 +33,12 @@ struct TimelineBlock {
            std::uint32_t end, std::uint32_t streamStart, std::uint32_t streamEnd);
 };
 
+// OpenGL attributes saved whenever an effect takes over the state, and around overlays:
+// current, polygon, lighting, fog, depth buffer, enable and colour buffer bits.
+constexpr std::uint32_t kSavedStateMask = 0x61C9;
+// The rectangle-texture target (pictures whose sides are not powers of two).
+constexpr std::uint32_t kTextureRectangle = 0x84F5;
+
 // Frame commands.
 enum FrameCommand : std::uint32_t {
   kFrameRender = 0,
@@ -105,7 +111,9 @@ class Timeline {
   void ShowMessageFormatted(const char* format, ...) __attribute__((format(printf, 2, 3)));
   void DrawMessage();
   void DrawOverlay();
-  const char* GetMessage() const { return message.empty() && !hasMessage ? nullptr : message.c_str(); }
+  // The status message, or nullptr when there is none.
+  const char* GetMessage() const { return hasMessage ? message.c_str() : nullptr; }
+  std::uint32_t GetMessageTick() const { return messageTick; }
 
   // ---- read access ----
   std::uint32_t GetNow() const { return now; }

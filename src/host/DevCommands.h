@@ -1,0 +1,10 @@
+// Commands of the developer viewer shared by the keys and the menu.
+#pragma once
+
+class Timeline;
+
+// Space: the current effect's next mode (1 after the last one); message "NAME: mode N".
+void CycleMode(Timeline& timeline);
+// Up/Down: speed of the tick clock by +-0.1 (never below 0); message "Speed 110%"
+// (keys) or "Speed: 110%" (menu).
+void ChangeSpeed(Timeline& timeline, double step, bool fromMenu);

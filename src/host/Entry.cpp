@@ -1,0 +1,146 @@
+// Start-up order: launcher, Timeline, the pack (read whole), System, the sequence, the window.
+// Tear-down order: System, Timeline, the pack. Every failure is a text shown in one
+// "Error message" box, after which the program ends with exit code 0.
+#include "host/Entry.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "host/Error.h"
+#include "host/Launcher.h"
+#include "host/System.h"
+#include "platform/Platform.h"
+#include "resources/Slacker.h"
+#include "timeline/Timeline.h"
+
+const char* const kPackFileName = "ZUL-Silo.zul";
+const char* const kSequenceEntryName = "C:\\Trabalho\\democode\\zephkit\\demos\\qor.txt";
+const char* const kLoadingImageName = "C:\\Trabalho\\demodata\\images\\QOR\\Loading\\Silo.jpg";
+const char* const kWindowName = "zephview";
+
+const char* const kDevUsage =
+    "usage: zephview-dev [--pack FILE] [--sequence ENTRY] [--loading ENTRY]\n"
+    "                    [--mode N (--window | --fullscreen)] [--help]\n"
+    "\n"
+    "Developer viewer: plays a production with the viewer's keys and menu.\n"
+    "  --pack FILE       resource pack to play (default: ZUL-Silo.zul)\n"
+    "  --sequence ENTRY  sequence entry inside the pack\n"
+    "  --loading ENTRY   loading-screen picture inside the pack (\"\" for the progress panel)\n"
+    "  --mode N          display mode row 0-11 of the launcher, skipping the launcher:\n"
+    "                    0 640x480, 1 800x600, 2 1024x768, 3 1280x1024, 4 1600x1024, 5 1600x1200\n"
+    "                    (32-bit), 6-11 the same sizes at 16-bit\n"
+    "  --window          with --mode: play in a window\n"
+    "  --fullscreen      with --mode: play full screen\n"
+    "  --help            show this text\n";
+
+namespace {
+
+void ShowFailure(const char* text) { Sys().MessageBox(text, "Error message", MB_SETFOREGROUND | MB_ICONERROR); }
+
+}  // namespace
+
+int RunPlayer(const PlayerOptions& options) {
+  // Declared in reverse order of tear-down: the window object goes first, the pack last.
+  std::unique_ptr<Slacker> pack;
+  std::unique_ptr<Timeline> timeline;
+  std::unique_ptr<System> window;
+  try {
+    int row = options.mode;
+    bool fullscreen = options.fullscreen;
+    if (row < 0) {
+      const int result = ShowLauncher();
+      if (result == -1) throw Error("Error creating the dialog.");
+      if (result == 0) return 0;
+      row = g_selectedMode;
+      fullscreen = g_selectedFullscreen;
+    }
+    const DisplayMode& mode = g_displayModes[row];
+
+    timeline = std::make_unique<Timeline>();
+    pack = std::make_unique<Slacker>(false);
+    pack->Open(options.packFile.c_str());
+    window = std::make_unique<System>(kWindowName, static_cast<int>(mode.width), static_cast<int>(mode.height),
+                                      static_cast<int>(mode.bits), fullscreen, timeline.get());
+    timeline->LoadSequence(options.sequenceEntry.c_str(),
+                           options.loadingEntry.empty() ? nullptr : options.loadingEntry.c_str(),
+                           options.releaseMode, pack.get(), window.get());
+    window->Run();
+
+    window.reset();
+    timeline.reset();
+    pack->Close();
+    pack->Clear();
+    pack.reset();
+  } catch (const Error& e) {
+    ShowFailure(e.what());
+  } catch (const std::bad_alloc&) {
+    ShowFailure("System: Out of memory.");
+  } catch (const std::exception& e) {
+    ShowFailure(e.what());
+  }
+  return 0;
+}
+
+bool ParseDevArguments(int argc, const char* const* argv, PlayerOptions& options, bool& wantHelp,
+                       std::string& error) {
+  wantHelp = false;
+  bool window = false, full = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto value = [&](const char* what) -> const char* {
+      if (i + 1 >= argc) {
+        error = std::string(what) + " needs a value";
+        return nullptr;
+      }
+      return argv[++i];
+    };
+    if (arg == "--help" || arg == "-h") {
+      wantHelp = true;
+      return true;
+    } else if (arg == "--pack") {
+      const char* v = value("--pack");
+      if (!v) return false;
+      options.packFile = v;
+    } else if (arg == "--sequence") {
+      const char* v = value("--sequence");
+      if (!v) return false;
+      options.sequenceEntry = v;
+    } else if (arg == "--loading") {
+      const char* v = value("--loading");
+      if (!v) return false;
+      options.loadingEntry = v;
+    } else if (arg == "--mode") {
+      const char* v = value("--mode");
+      if (!v) return false;
+      char* end = nullptr;
+      const long n = std::strtol(v, &end, 10);
+      if (!*v || *end || n < 0 || n >= kDisplayModeCount) {
+        error = std::string("--mode takes a row from 0 to 11, not '") + v + "'";
+        return false;
+      }
+      options.mode = static_cast<int>(n);
+    } else if (arg == "--window") {
+      window = true;
+    } else if (arg == "--fullscreen") {
+      full = true;
+    } else {
+      error = "unknown argument '" + arg + "'";
+      return false;
+    }
+  }
+  if (window && full) {
+    error = "--window and --fullscreen exclude each other";
+    return false;
+  }
+  if ((window || full) && options.mode < 0) {
+    error = "--window and --fullscreen go with --mode N";
+    return false;
+  }
+  if (options.mode >= 0 && !window && !full) {
+    error = "--mode N needs --window or --fullscreen";
+    return false;
+  }
+  options.fullscreen = full;
+  return true;
+}

@@ -1,0 +1,30 @@
+// The program's top level: launcher, start-up of the long-lived objects in a fixed order, the
+// message loop, tear-down, and the single place where failures are shown.
+#pragma once
+
+#include <string>
+
+// Fixed names of the production.
+extern const char* const kPackFileName;         // "ZUL-Silo.zul"
+extern const char* const kSequenceEntryName;    // the sequence entry in the pack
+extern const char* const kLoadingImageName;     // the loading-screen picture in the pack
+extern const char* const kWindowName;           // "zephview"
+
+struct PlayerOptions {
+  bool releaseMode = true;
+  std::string packFile = kPackFileName;
+  std::string sequenceEntry = kSequenceEntryName;
+  std::string loadingEntry = kLoadingImageName;
+  int mode = -1;             // a row of the launcher's table; -1 shows the launcher
+  bool fullscreen = false;   // with mode >= 0
+};
+
+// Plays a production; returns the program's exit code (0 in every case).
+int RunPlayer(const PlayerOptions& options);
+
+// Developer viewer arguments: --pack FILE, --sequence ENTRY, --loading ENTRY, --mode N with
+// --window or --fullscreen, --help. Returns false with a message on bad arguments; sets
+// wantHelp for --help.
+bool ParseDevArguments(int argc, const char* const* argv, PlayerOptions& options, bool& wantHelp,
+                       std::string& error);
+extern const char* const kDevUsage;

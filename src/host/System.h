@@ -1,0 +1,67 @@
+// The program's one window: class registration, the full-screen display mode, the OpenGL
+// rendering context, the message loop that draws a frame whenever no message waits, and the
+// window procedure that turns window messages into timeline commands.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/Win32Defs.h"
+
+class Timeline;
+
+class System {
+ public:
+  System(const char* name, int width, int height, int bits, bool fullscreen, Timeline* timeline);
+  ~System();
+  System(const System&) = delete;
+  System& operator=(const System&) = delete;
+
+  // Creates and runs the window; returns the exit code carried by WM_QUIT.
+  int Run();
+  LRESULT WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+  void ToggleFullscreen(HWND hwnd);
+  void Resize(int width, int height);
+  // Developer viewer: the right-button menu at a screen position, a screenshot of the scope
+  // (F4), and an AVI file of the current effect (F5).
+  void ShowMenu(int x, int y);
+  void SaveScreenshot();
+  void RenderAvi();
+
+  int GetWidth() const { return width; }
+  int GetHeight() const { return height; }
+  Timeline* GetTimeline() const { return timeline; }
+  HWND GetWindow() const { return window; }
+  bool IsFullscreen() const { return fullscreen; }
+  bool IsMinimized() const { return minimized; }
+  bool IsQuitting() const { return quitting; }
+  bool overlayVisible = false;
+
+  // The window object whose procedure receives the messages of the registered class.
+  static System* Current();
+  // Whether the frame-by-frame loading has finished (process-wide, as the window keeps it).
+  static bool LoadingFinished();
+  static void ResetLoadingFinished();
+
+ private:
+  LRESULT OnCreate(HWND hwnd);
+  LRESULT OnPaint(HWND hwnd);
+  LRESULT OnClose(HWND hwnd);
+  LRESULT OnKeyDown(HWND hwnd, WPARAM wParam, LPARAM lParam);
+  void SwitchDisplayMode();
+  void SetAspectFromClient(HWND hwnd, std::uint32_t mode);
+
+  std::string name;
+  int width = 0;
+  int height = 0;
+  int bits = 0;
+  int pixelFormat = 0;
+  bool fullscreen = false;
+  bool minimized = false;
+  bool quitting = false;
+  HWND window = nullptr;
+  HDC deviceContext = nullptr;
+  HGLRC renderingContext = nullptr;
+  WINDOWPLACEMENT placement{};
+  Timeline* timeline = nullptr;
+};

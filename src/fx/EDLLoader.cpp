@@ -1,0 +1,178 @@
+#include "fx/EDLLoader.h"
+
+#include <cstdint>
+#include <string>
+
+#include "fx/FX.h"
+#include "fx/Registry.h"
+#include "host/Error.h"
+#include "resources/Slacker.h"
+#include "timeline/Timeline.h"
+
+namespace {
+
+// Columns of a data line the loader reads (counting from 0).
+constexpr int kColumnTrack = 1;
+constexpr int kColumnStart = 2;
+constexpr int kColumnLength = 3;
+constexpr int kColumnLoop = 8;
+constexpr int kColumnKind = 10;
+constexpr int kColumnFileName = 11;
+constexpr int kColumnStreamStart = 13;
+constexpr int kColumnStreamLength = 14;
+constexpr int kColumnFadeIn = 15;
+constexpr int kColumnFadeOut = 16;
+constexpr int kColumnLevel = 17;
+constexpr int kMinimumValues = 18;
+
+// The music plays on for this long after the visible end; the production ends earlier.
+constexpr double kAudioTailMs = 4000.0;
+
+// Pack entry folders of the effects whose parameter names a data file.
+constexpr char kPlayerFolder[] = "C:\\Trabalho\\democode\\zephkit\\fxplayer\\qor\\";
+constexpr char kWobblerFolder[] = "C:\\Trabalho\\democode\\zephkit\\fxwobbler\\";
+constexpr char kWaveletFolder[] = "C:\\Trabalho\\democode\\zephkit\\fxwavelet\\";
+
+// A text value without its surrounding double quotes, when it has both; otherwise as it is.
+std::string Unquote(const std::string& text) {
+  if (text.size() >= 2 && text.front() == '"' && text.back() == '"') return text.substr(1, text.size() - 2);
+  if (text == "\"") return std::string();
+  return text;
+}
+
+// The parameter text an effect is created with and looked up by.
+std::string ParameterText(const std::string& effectName, const std::string& parameter) {
+  if (effectName == "Player" || effectName == "Player_QOR") return kPlayerFolder + parameter + ".ase";
+  if (effectName == "Wobbler") return kWobblerFolder + parameter + ".jpg";
+  if (effectName == "Wavelet") return kWaveletFolder + parameter + ".daw";
+  return " ";
+}
+
+// Closes the interpreter however LoadEDL leaves.
+struct InterpreterCloser {
+  PerlHost& host;
+  ~InterpreterCloser() { host.CloseInterpreter(); }
+};
+
+}  // namespace
+
+void EDLLoader::LoadEDL(const char* sequenceName, Timeline* timeline, Slacker* pack, System* window) {
+  if (!timeline) throw Error("LoadEDL: Null timeline.");
+  if (!sequenceName) sequenceName = "";
+  musicName.clear();
+  const char* script = scriptOverride ? scriptOverride : g_strLOADEDLPL;
+
+  if (verbose) Print("--- Perl EDL loader starts ------------------------------------------------\n\n");
+
+  InterpreterCloser closer{*this};
+  bool started = false;
+  if (pack) {
+    Packfile* entry = pack->Find(sequenceName);
+    if (!entry) throw Error("LoadEDL: File does not exist in memory.");
+    // The sequence text reaches the script only as its first argument.
+    std::string text;
+    if (entry->GetData()) text.assign(reinterpret_cast<const char*>(entry->GetData()), entry->GetSize());
+    started = RunScript(script, text.c_str(), "memory");
+  } else {
+    started = RunScript(script, sequenceName, "");
+  }
+  if (!started) throw Error("LoadEDL: Error parsing EDL file with Perl.");
+
+  AV* blockArray = GetArray("main::blocks");
+  if (!blockArray) throw Error("LoadEDL: Error getting block array.");
+  const std::int64_t count = ArrayCount(blockArray);
+  if (count <= 0) throw Error("LoadEDL: Sequence file has 0 blocks.");
+  if (count > static_cast<std::int64_t>(UINT32_MAX)) throw Error("LoadEDL: Too many blocks.");
+  const std::uint32_t n = static_cast<std::uint32_t>(count);
+
+  // Every block must have the columns the loader reads; refuse the sequence before any
+  // effect is created. The line number is the script's, else counted from the field line.
+  AV* lineNumbers = GetArray("main::lines");
+  for (std::uint32_t i = 0; i < n; ++i) {
+    AV* values = ArrayOf(ArrayElement(blockArray, i));
+    if (values && ArrayCount(values) >= kMinimumValues) continue;
+    SV* lineValue = ArrayElement(lineNumbers, i);
+    const std::int64_t line = lineValue ? IntOf(lineValue) : static_cast<std::int64_t>(i) + 2;
+    throw Error("LoadEDL: Line " + std::to_string(line) + " has fewer than 18 values.");
+  }
+
+  if (verbose) {
+    Print("\n--- Perl EDL loader ends --------------------------------------------------\n");
+    Print("--- Registering EDL fx (start) ----------------------------------------------\n\n");
+  }
+
+  timeline->AllocateBlocks(n);
+  bool hadAudio = false;
+  for (std::uint32_t i = 0; i < n; ++i) {
+    AV* values = ArrayOf(ArrayElement(blockArray, i));
+    auto value = [&](int column) { return ArrayElement(values, column); };
+    auto text = [&](int column) { return std::string(TextOf(value(column))); };
+
+    const std::int32_t track = static_cast<std::int32_t>(IntOf(value(kColumnTrack)));
+    const std::uint32_t start = static_cast<std::uint32_t>(IntOf(value(kColumnStart)));
+    const std::uint32_t length = static_cast<std::uint32_t>(IntOf(value(kColumnLength)));
+    const bool looped = Unquote(text(kColumnLoop)) == "TRUE";
+    const bool audio = Unquote(text(kColumnKind)) == "AUDIO";
+    const std::string fileName = Unquote(text(kColumnFileName));
+    const std::uint32_t streamStart = static_cast<std::uint32_t>(IntOf(value(kColumnStreamStart)));
+    const std::uint32_t streamLength = static_cast<std::uint32_t>(IntOf(value(kColumnStreamLength)));
+    const std::uint32_t fadeIn = static_cast<std::uint32_t>(IntOf(value(kColumnFadeIn)));
+    const std::uint32_t fadeOut = static_cast<std::uint32_t>(IntOf(value(kColumnFadeOut)));
+    const double level = NumberOf(value(kColumnLevel));
+    // Unsigned 32-bit arithmetic: huge values wrap rather than overflow.
+    const std::uint32_t end = start + length;
+    const std::uint32_t streamEnd = streamStart + streamLength;
+
+    TimelineBlock* block = timeline->GetBlock(i);
+    if (audio) {
+      musicName = fileName;
+      if (openMusic) timeline->OpenStream(fileName.c_str(), pack);
+      timeline->SetAudioBlock(static_cast<std::int32_t>(i));
+      hadAudio = true;
+      block->Set(nullptr, 0, looped ? 1u : 0u, track, start, end, streamStart, streamEnd);
+    } else {
+      CallSub("GetEffectShiz", {fileName});
+      AV* shiz = GetArray("main::shiz");
+      if (!shiz) throw Error("LoadEDL: Error getting shiz array.");
+      SV* shizName = ArrayElement(shiz, 0);
+      SV* shizParameter = ArrayElement(shiz, 1);
+      SV* shizMode = ArrayElement(shiz, 2);
+      if (!shizName || !shizParameter || !shizMode) throw Error("LoadEDL: Error getting effect shiz.");
+      const std::string effectName = TextOf(shizName);
+      const std::string parameter = ParameterText(effectName, TextOf(shizParameter));
+      const std::uint32_t mode = static_cast<std::uint32_t>(IntOf(shizMode));
+
+      FX* effect = timeline->FindEffect(effectName.c_str(), parameter.c_str());
+      if (effect) {
+        Print("%2d:      %s, %s, mode=%d, track=%d\n", static_cast<int>(i), effect->GetName(),
+              effect->GetParameter(), static_cast<int>(mode), static_cast<int>(track));
+      } else {
+        EffectFactory factory = FindEffectFactory(effectName.c_str());
+        if (!factory)
+          throw Error("LoadEDL: Unknown effect '" + effectName + "' in block " + std::to_string(i) + ".");
+        Print("%2d: New: %s, %s, mode=%d, track=%d\n", static_cast<int>(i), effectName.c_str(), parameter.c_str(),
+              static_cast<int>(mode), static_cast<int>(track));
+        std::unique_ptr<FX> created = factory(effectName.c_str(), parameter.c_str(), window, pack);
+        if (!created) throw Error("LoadEDL: Unknown effect '" + effectName + "' in block " + std::to_string(i) + ".");
+        created->SetParameter(parameter.c_str());
+        effect = timeline->AddEffect(std::move(created));
+      }
+      block->Set(effect, mode, looped ? 1u : 0u, track, start, end, streamStart, streamEnd);
+    }
+    block->fadeIn = fadeIn;
+    block->fadeOut = fadeOut;
+    block->level = level;
+
+    if (end != 0xFFFFFFFFu && end > timeline->GetLength()) timeline->SetLength(end);
+  }
+
+  // The music runs on past the pictures: the production ends 4 s before the latest end, and
+  // never before 0.
+  if (hadAudio) {
+    const double shortened = static_cast<double>(timeline->GetLength()) - kAudioTailMs;
+    timeline->SetLength(shortened > 0.0 ? static_cast<std::uint32_t>(shortened) : 0u);
+  }
+
+  CloseInterpreter();
+  if (verbose) Print("\n--- Registering EDL fx (end) ------------------------------------------------\n");
+}

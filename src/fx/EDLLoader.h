@@ -1,0 +1,38 @@
+// The sequence loader: runs the sequence script on a sequence (an edit decision list), reads
+// the parsed blocks back, creates each distinct effect once through the registry, opens the
+// music of the audio block and sets the timeline's length.
+#pragma once
+
+#include <string>
+
+#include "fx/PerlHost.h"
+
+class Slacker;
+class System;
+class Timeline;
+
+// The sequence script, carried as text (generated from LoadEDL.pl at build time).
+extern const char g_strLOADEDLPL[];
+
+class EDLLoader : public PerlHost {
+ public:
+  EDLLoader() = default;
+
+  // Fills the timeline from the sequence: with a pack, the sequence is the pack entry of that
+  // name; without, the file of that name.
+  void LoadEDL(const char* sequenceName, Timeline* timeline, Slacker* pack, System* window);
+
+  // Off: the audio block is recorded (GetMusicName) but no music is opened. For tools that
+  // inspect a sequence without a sound device.
+  void SetOpenMusic(bool on) { openMusic = on; }
+  // The music entry named by the audio block of the last LoadEDL ("" when there was none).
+  const std::string& GetMusicName() const { return musicName; }
+
+  // For tests only: runs this script text instead of the sequence script.
+  void UseScriptForTests(const char* scriptText) { scriptOverride = scriptText; }
+
+ private:
+  bool openMusic = true;
+  std::string musicName;
+  const char* scriptOverride = nullptr;
+};

@@ -1,0 +1,204 @@
+#!/usr/bin/perl
+# Sequence parser: an edit decision list exported from a video editor as semicolon-separated
+# text. Line 1 names the columns; every further line is one clip (a block of the timeline).
+# The player runs this script in an embedded interpreter with argument 1 = the sequence text
+# and argument 2 = "memory", then reads @main::blocks back and calls GetEffectShiz for the
+# effect description of each effect block.
+#
+#   perl LoadEDL.pl FILE [v1 | v2]   parse FILE; v1 / v2 print what was parsed
+#   perl LoadEDL.pl compile [OUT]    write this script as a C++ source defining the text
+#                                    constant g_strLOADEDLPL (to OUT, else LoadEDLPL.cpp)
+#
+# The script never exits: it returns from Main, since exit would end the embedding program.
+use strict;
+
+our @fields = ();        # column names of the field line, after one empty element
+our @blocks = ();        # one element per data line: a reference to its list of values
+our @lines = ();         # line number in the file (the field line is 1) of each block
+our @shiz = ();          # (effect name, parameter, mode), filled by GetEffectShiz
+our $debug = 0;          # 1: each block's effect; 2: every column of every block
+our $diagnostics = "";   # notes gathered while parsing
+
+Main(@ARGV);
+
+sub Main {
+    my ($argument1, $argument2) = @_;
+    $argument1 = "" unless defined $argument1;
+    $argument2 = "" unless defined $argument2;
+
+    print "+++ LoadEDL.pl: sequence (edit decision list) parser\n";
+    print "+++ usage: [perl] LoadEDL.pl [compile] [filename [v1 | v2]]\n\n";
+
+    if ($argument1 eq "") {
+        print "Please enter the name of the file as a parameter.\n";
+        return;
+    }
+    # A sequence text that happens to read "compile" is still a sequence.
+    if ($argument1 eq "compile" && $argument2 ne "memory") {
+        Compile($argument2);
+        return;
+    }
+    $debug = 1 if $argument2 eq "v1";
+    $debug = 2 if $argument2 eq "v2";
+
+    if ($argument2 eq "memory") {
+        print "Loading from memory...\n";
+        ParseText($argument1);
+    } else {
+        print "Loading from file...\n";
+        return unless ParseFile($argument1);
+    }
+    PrintBlocks() if $debug;
+}
+
+# The sequence given as text: lines end at LF; empty lines at the end vanish.
+sub ParseText {
+    my ($text) = @_;
+    my @textLines = split /\n/, $text;
+    my $fieldLine = shift @textLines;
+    ParseLines(defined $fieldLine ? $fieldLine : "", @textLines);
+}
+
+# The sequence given as a file name.
+sub ParseFile {
+    my ($name) = @_;
+    my $in;
+    # Three-argument open: the name is only ever a file name.
+    unless (open($in, '<', $name)) {
+        print "Cannot open file '$name': $!\n";
+        $diagnostics .= "cannot open '$name'\n";
+        return 0;
+    }
+    binmode $in;
+    my $fieldLine = <$in>;
+    my @dataLines = <$in>;
+    close $in;
+    ParseLines(defined $fieldLine ? $fieldLine : "", @dataLines);
+    return 1;
+}
+
+sub ParseLines {
+    my ($fieldLine, @dataLines) = @_;
+    $fieldLine =~ s/\r?\n\z//;
+    $fieldLine =~ s/\r\z//;
+    # Column names are in double quotes and separated by ";": the result is the names after
+    # one empty element. Names without quotes are taken as they are.
+    @fields = ("", map { my $name = $_; $name =~ s/\A"//; $name =~ s/"\z//; $name } split /;\s*/, $fieldLine);
+
+    print "Parsing...";
+    my $number = 1;
+    foreach my $line (@dataLines) {
+        $number++;
+        $line =~ s/\r?\n\z//;
+        $line =~ s/\r\z//;
+        # Empty lines between blocks are not blocks.
+        next if $line =~ /\A\s*\z/;
+        # Values end at ";" and the whitespace after it; empty values are kept, so a value
+        # keeps its column. The first "," of a value is a decimal comma.
+        my @values = split /;\s*/, $line, -1;
+        s/,/./ foreach @values;
+        push @blocks, [@values];
+        push @lines, $number;
+    }
+    print "\n";
+    $diagnostics .= scalar(@blocks) . " blocks\n";
+}
+
+# The effect description of a clip's file name: the letters FX, one whitespace, the effect,
+# one whitespace, the parameter (may be empty), optional whitespace and the mode.
+sub MatchEffect {
+    my ($name) = @_;
+    return () unless $name =~ /FX\s(\S+)\s(\S*)\s*(\d+)/i;
+    return ($1, $2, $3);
+}
+
+# Sets @main::shiz to (effect, parameter, mode) of the block whose file name equals the
+# argument. When none matches, @main::shiz keeps what it held, so a block without a
+# description takes the one of the closest earlier effect block.
+sub GetEffectShiz {
+    my ($fileName) = @_;
+    $fileName = "" unless defined $fileName;
+    foreach my $block (@blocks) {
+        for (my $i = 0; $i < @fields - 1; $i++) {
+            next unless $fields[$i + 1] eq "FileName";
+            next unless defined $block->[$i];
+            my $value = $block->[$i];
+            $value =~ s/"//g;
+            next unless $value eq $fileName;
+            my @found = MatchEffect($value);
+            @shiz = @found if @found;
+        }
+    }
+}
+
+sub PrintBlocks {
+    for (my $b = 0; $b < @blocks; $b++) {
+        my $values = $blocks[$b];
+        if ($debug >= 2) {
+            print "Block $b (line $lines[$b]):\n";
+            for (my $i = 0; $i < @$values; $i++) {
+                my $name = $i + 1 < @fields ? $fields[$i + 1] : "?";
+                print "  $i $name = $values->[$i]\n";
+            }
+        } else {
+            my $fileName = defined $values->[11] ? $values->[11] : "";
+            $fileName =~ s/"//g;
+            my $kind = defined $values->[10] ? $values->[10] : "";
+            my @effect = MatchEffect($fileName);
+            if ($kind eq "AUDIO") {
+                print "$b: audio $fileName\n";
+            } elsif (@effect) {
+                print "$b: effect=$effect[0] parameter=$effect[1] mode=$effect[2]\n";
+            } else {
+                print "$b: no effect description\n";
+            }
+        }
+    }
+}
+
+# Writes this script as a C++ source that defines it as the text constant g_strLOADEDLPL.
+sub Compile {
+    my ($output) = @_;
+    $output = "LoadEDLPL.cpp" if $output eq "";
+    my $in;
+    unless (open($in, '<', __FILE__)) {
+        print "Cannot read the script '" . __FILE__ . "': $!\n";
+        return;
+    }
+    binmode $in;
+    my $text = do { local $/; <$in> };
+    close $in;
+
+    my $source = "// Generated from LoadEDL.pl by its compile mode. Do not edit.\n"
+               . "extern const char g_strLOADEDLPL[];\n"
+               . "const char g_strLOADEDLPL[] =\n";
+    my @pieces = $text =~ /([^\n]*\n|[^\n]+)/g;
+    @pieces = ("") unless @pieces;
+    foreach my $piece (@pieces) {
+        my $literal = join "", map { EscapeByte($_) } split //, $piece;
+        $source .= "    \"$literal\"\n";
+    }
+    $source .= "    ;\n";
+
+    my $out;
+    unless (open($out, '>', $output)) {
+        print "Cannot write '$output': $!\n";
+        return;
+    }
+    binmode $out;
+    print $out $source;
+    close $out;
+    print "Wrote $output\n";
+}
+
+sub EscapeByte {
+    my ($c) = @_;
+    return "\\\\" if $c eq "\\";
+    return "\\\"" if $c eq "\"";
+    return "\\?" if $c eq "?";
+    return "\\n" if $c eq "\n";
+    return "\\t" if $c eq "\t";
+    my $code = ord $c;
+    return sprintf("\\%03o", $code) if $code < 32 || $code > 126;
+    return $c;
+}

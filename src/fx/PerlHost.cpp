@@ -1,0 +1,186 @@
+#include "fx/PerlHost.h"
+
+#include <EXTERN.h>
+#include <perl.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+// The interpreter library is initialised once per process, before the first interpreter.
+void InitPerlOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    static int argc = 1;
+    static char name[] = "";
+    static char* args[] = {name, nullptr};
+    static char** argv = args;
+    static char* envs[] = {nullptr};
+    static char** env = envs;
+    PERL_SYS_INIT3(&argc, &argv, &env);
+  });
+}
+
+}  // namespace
+
+PerlHost::PerlHost() = default;
+
+PerlHost::~PerlHost() { CloseInterpreter(); }
+
+bool PerlHost::RunScript(const char* script, const char* argument1, const char* argument2) {
+  InitPerlOnce();
+  CloseInterpreter();
+  // The interpreter writes through its own buffers: hand it a clean C stream first.
+  std::fflush(stdout);
+  std::fflush(stderr);
+
+  PerlInterpreter* my_perl = perl_alloc();
+  if (!my_perl) return false;
+  interpreter = my_perl;
+  PERL_SET_CONTEXT(my_perl);
+  perl_construct(my_perl);
+  PL_exit_flags |= PERL_EXIT_DESTRUCT_END;
+
+  // The empty program "0" with the two arguments left in @ARGV. "--" ends the interpreter's
+  // own switches, so an argument that starts with '-' (a sequence text can) stays data and
+  // never becomes a switch such as -e or -M.
+  argumentText = {"", "-e", "0", "--", argument1 ? argument1 : "", argument2 ? argument2 : ""};
+  argumentVector.clear();
+  for (std::string& s : argumentText) argumentVector.push_back(s.data());
+  argumentVector.push_back(nullptr);
+  if (perl_parse(my_perl, nullptr, static_cast<int>(argumentText.size()), argumentVector.data(), nullptr) != 0)
+    return false;
+
+  if (console == Console::StdErr) eval_pv("select(STDERR); $| = 1;", FALSE);
+  // Compile and run the whole script; its top level calls its main routine. A die is caught
+  // here and left in $@.
+  eval_pv(script ? script : "", FALSE);
+  return true;
+}
+
+void PerlHost::CloseInterpreter() {
+  if (!interpreter) return;
+  PerlInterpreter* my_perl = interpreter;
+  PERL_SET_CONTEXT(my_perl);
+  PerlIO_flush(PerlIO_stdout());
+  PerlIO_flush(PerlIO_stderr());
+  // Full clean-up, so nothing of one parse survives into the next.
+  PL_perl_destruct_level = 1;
+  perl_destruct(my_perl);
+  perl_free(my_perl);
+  interpreter = nullptr;
+  argumentVector.clear();
+  argumentText.clear();
+}
+
+AV* PerlHost::GetArray(const char* name) {
+  if (!interpreter || !name) return nullptr;
+  PerlInterpreter* my_perl = interpreter;
+  PERL_SET_CONTEXT(my_perl);
+  return get_av(name, 0);
+}
+
+HV* PerlHost::GetHash(const char* name) {
+  if (!interpreter || !name) return nullptr;
+  PerlInterpreter* my_perl = interpreter;
+  PERL_SET_CONTEXT(my_perl);
+  return get_hv(name, 0);
+}
+
+std::int64_t PerlHost::ArrayCount(AV* array) {
+  if (!interpreter || !array) return 0;
+  PerlInterpreter* my_perl = interpreter;
+  PERL_SET_CONTEXT(my_perl);
+  return static_cast<std::int64_t>(av_len(array)) + 1;
+}
+
+SV* PerlHost::ArrayElement(AV* array, std::int64_t index) {
+  if (!interpreter || !array || index < 0) return nullptr;
+  PerlInterpreter* my_perl = interpreter;
+  PERL_SET_CONTEXT(my_perl);
+  SV** element = av_fetch(array, static_cast<SSize_t>(index), 0);
+  return element ? *element : nullptr;
+}
+
+SV* PerlHost::HashElement(HV* hash, const char* key) {
+  if (!interpreter || !hash || !key) return nullptr;
+  PerlInterpreter* my_perl = interpreter;
+  PERL_SET_CONTEXT(my_perl);
+  SV** element = hv_fetch(hash, key, static_cast<I32>(std::strlen(key)), 0);
+  return element ? *element : nullptr;
+}
+
+AV* PerlHost::ArrayOf(SV* value) {
+  if (!interpreter || !value || !SvROK(value)) return nullptr;
+  SV* target = SvRV(value);
+  return SvTYPE(target) == SVt_PVAV ? reinterpret_cast<AV*>(target) : nullptr;
+}
+
+HV* PerlHost::HashOf(SV* value) {
+  if (!interpreter || !value || !SvROK(value)) return nullptr;
+  SV* target = SvRV(value);
+  return SvTYPE(target) == SVt_PVHV ? reinterpret_cast<HV*>(target) : nullptr;
+}
+
+std::int64_t PerlHost::IntOf(SV* value) {
+  if (!interpreter || !value) return 0;
+  PerlInterpreter* my_perl = interpreter;
+  PERL_SET_CONTEXT(my_perl);
+  // The stored integer when there is one, else the interpreter's conversion. Out-of-range
+  // numbers are clamped by the interpreter, never undefined.
+  return static_cast<std::int64_t>(SvIV(value));
+}
+
+double PerlHost::NumberOf(SV* value) {
+  if (!interpreter || !value) return 0.0;
+  PerlInterpreter* my_perl = interpreter;
+  PERL_SET_CONTEXT(my_perl);
+  return static_cast<double>(SvNV(value));
+}
+
+const char* PerlHost::TextOf(SV* value) {
+  if (!interpreter || !value) return "";
+  PerlInterpreter* my_perl = interpreter;
+  PERL_SET_CONTEXT(my_perl);
+  const char* text = SvPV_nolen(value);
+  return text ? text : "";
+}
+
+bool PerlHost::CallSub(const char* name, const std::vector<std::string>& arguments) {
+  if (!interpreter || !name) return false;
+  PerlInterpreter* my_perl = interpreter;
+  PERL_SET_CONTEXT(my_perl);
+  std::vector<std::string> copies(arguments);
+  std::vector<char*> argv;
+  for (std::string& s : copies) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  // A scope of its own, so the argument copies the interpreter makes are freed per call.
+  dSP;
+  ENTER;
+  SAVETMPS;
+  PUSHMARK(SP);
+  call_argv(name, G_DISCARD | G_EVAL, argv.data());
+  const bool ok = !SvTRUE(ERRSV);
+  FREETMPS;
+  LEAVE;
+  return ok;
+}
+
+void PerlHost::Print(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  if (interpreter) {
+    PerlInterpreter* my_perl = interpreter;
+    PERL_SET_CONTEXT(my_perl);
+    PerlIO* out = console == Console::StdErr ? PerlIO_stderr() : PerlIO_stdout();
+    PerlIO_vprintf(out, format, args);
+  } else {
+    std::FILE* out = console == Console::StdErr ? stderr : stdout;
+    std::vfprintf(out, format, args);
+    std::fflush(out);
+  }
+  va_end(args);
+}

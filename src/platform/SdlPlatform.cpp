@@ -1,1 +1,592 @@
-// Placeholder until the SDL platform lands.
+// The platform on SDL2: windows with an OpenGL context, display modes, the message queue fed
+// by SDL events, the millisecond tick, message boxes and ImGui dialogs.
+//
+// Conventions of this layer:
+// - Window rectangles are client rectangles. AdjustWindowRect leaves a rectangle as it is, and
+//   the normal-position rectangle of a window placement is the windowed client rectangle.
+// - A window handle is the window itself; its device context is the same handle.
+// - SDL's video subsystem starts on first need. Without a display everything that needs a
+//   window fails cleanly (CreateWindow gives nullptr, ShowDialog -1) and message boxes only
+//   print to standard error.
+#include "platform/SdlPlatform.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/EventTranslate.h"
+#include "platform/SdlDialog.h"
+
+struct PlatformWindow {
+  SDL_Window* sdl = nullptr;
+  Uint32 id = 0;
+  std::string className;
+  WNDPROC proc = nullptr;
+  std::uint32_t style = 0;
+  RECT normal;  // windowed client rectangle, screen coordinates
+  int pixelFormat = 0;
+  bool destroying = false;
+  TranslateState input;
+};
+
+struct PlatformContext {
+  SDL_GLContext gl = nullptr;
+};
+
+namespace {
+
+// The one pixel format this layer offers: double-buffered RGBA with a depth buffer.
+constexpr int kPixelFormatIndex = 1;
+
+bool EnvSet(const char* name) {
+  const char* v = std::getenv(name);
+  return v && *v;
+}
+
+int BitsOf(const SDL_DisplayMode& m) { return SDL_BYTESPERPIXEL(m.format) * 8; }
+
+class SdlPlatform final : public Platform {
+ public:
+  ~SdlPlatform() override {
+    for (auto& w : windows_)
+      if (w->sdl) SDL_DestroyWindow(w->sdl);
+    windows_.clear();
+    if (videoOk_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_TIMER);
+  }
+
+  std::uint32_t TimeGetTime() override {
+    // Milliseconds of the monotonic clock (time since boot), cut to 32 bits so it wraps.
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
+    return static_cast<std::uint32_t>(ms.count());
+  }
+
+  int MessageBox(const char* text, const char* caption, std::uint32_t flags) override {
+    // Always on standard error too, so logs and unattended runs see every box.
+    std::fprintf(stderr, "%s: %s\n", caption ? caption : "", text ? text : "");
+    std::fflush(stderr);
+    if (!VideoReady()) return IDOK;
+    Uint32 kind = SDL_MESSAGEBOX_INFORMATION;
+    if (flags & MB_ICONERROR) kind = SDL_MESSAGEBOX_ERROR;
+    if (SDL_ShowSimpleMessageBox(kind, caption ? caption : "", text ? text : "", nullptr) != 0) return 0;
+    return IDOK;
+  }
+
+  int ShowDialog(DialogDesc& dialog) override {
+    if (!VideoReady()) return -1;
+    return RunSdlDialog(dialog, [this](const SDL_Event& e) { Translate(e); });
+  }
+
+  // ---- window class and window ----
+
+  bool RegisterClass(const char* className, WNDPROC proc) override {
+    if (!className || !*className || !proc) return false;
+    return classes_.emplace(className, proc).second;
+  }
+
+  bool UnregisterClass(const char* className) override {
+    if (!className) return false;
+    auto it = classes_.find(className);
+    if (it == classes_.end()) return false;
+    for (auto& w : windows_)
+      if (w->className == className) return false;  // still in use
+    classes_.erase(it);
+    return true;
+  }
+
+  HWND CreateWindow(const char* className, const char* title, std::uint32_t style, int x, int y, int w,
+                    int h) override {
+    if (!className) return nullptr;
+    auto cls = classes_.find(className);
+    if (cls == classes_.end()) return nullptr;
+    if (!VideoReady()) return nullptr;
+
+    // The GL attributes a window is created with decide its visual: RGB, double buffer,
+    // at least 16 depth bits; alpha, stencil and accumulation are not needed.
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 5);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 5);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 5);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
+    if ((style & WS_POPUP) || !(style & WS_CAPTION)) flags |= SDL_WINDOW_BORDERLESS;
+    if (!(style & WS_POPUP) && (style & WS_THICKFRAME)) flags |= SDL_WINDOW_RESIZABLE;
+    w = std::max(w, 1);
+    h = std::max(h, 1);
+    SDL_Window* sdl = SDL_CreateWindow(title ? title : "", x, y, w, h, flags);
+    if (!sdl) return nullptr;
+
+    auto window = std::make_unique<PlatformWindow>();
+    window->sdl = sdl;
+    window->id = SDL_GetWindowID(sdl);
+    window->className = className;
+    window->proc = cls->second;
+    window->style = style;
+    window->normal = RECT{x, y, x + w, y + h};
+    HWND hwnd = window.get();
+    windows_.push_back(std::move(window));
+
+    if ((style & WS_POPUP) && haveMode_) EnterFullscreen(hwnd);
+    if (style & WS_VISIBLE) SDL_ShowWindow(sdl);
+
+    if (SendMessage(hwnd, WM_CREATE, 0, 0) == -1) {
+      DestroyWindow(hwnd);
+      return nullptr;
+    }
+    return Find(hwnd) ? hwnd : nullptr;
+  }
+
+  bool DestroyWindow(HWND hwnd) override {
+    if (!Find(hwnd)) return false;
+    if (hwnd->destroying) return true;
+    hwnd->destroying = true;
+    SendMessage(hwnd, WM_DESTROY, 0, 0);
+    // Messages still waiting for the window go with it.
+    auto forWindow = [hwnd](const MSG& m) { return m.hwnd == hwnd; };
+    posted_.erase(std::remove_if(posted_.begin(), posted_.end(), forWindow), posted_.end());
+    translated_.erase(std::remove_if(translated_.begin(), translated_.end(), forWindow), translated_.end());
+    if (keyboardTarget_ == hwnd) keyboardTarget_ = nullptr;
+    SDL_DestroyWindow(hwnd->sdl);
+    windows_.erase(std::find_if(windows_.begin(), windows_.end(), [hwnd](const auto& w) { return w.get() == hwnd; }));
+    return true;
+  }
+
+  bool ShowWindow(HWND hwnd, int cmd) override {
+    if (!Find(hwnd)) return false;
+    const Uint32 flags = SDL_GetWindowFlags(hwnd->sdl);
+    const bool wasVisible = (flags & SDL_WINDOW_SHOWN) != 0;
+    switch (cmd) {
+      case SW_HIDE:
+        SDL_HideWindow(hwnd->sdl);
+        break;
+      case SW_SHOWMINIMIZED:
+        SDL_ShowWindow(hwnd->sdl);
+        SDL_MinimizeWindow(hwnd->sdl);
+        break;
+      case SW_SHOWMAXIMIZED:
+        SDL_ShowWindow(hwnd->sdl);
+        SDL_MaximizeWindow(hwnd->sdl);
+        break;
+      default:
+        SDL_ShowWindow(hwnd->sdl);
+        if (flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_MAXIMIZED)) SDL_RestoreWindow(hwnd->sdl);
+        break;
+    }
+    return wasVisible;
+  }
+
+  void SetFocus(HWND hwnd) override {
+    if (!Find(hwnd)) return;
+    SDL_RaiseWindow(hwnd->sdl);
+    SDL_SetWindowInputFocus(hwnd->sdl);  // X11 only; elsewhere raising gives the focus
+    keyboardTarget_ = hwnd;
+  }
+
+  void SetWindowStyle(HWND hwnd, std::uint32_t style) override {
+    if (!Find(hwnd)) return;
+    RefreshNormal(hwnd);
+    hwnd->style = style;
+    if (style & WS_POPUP) {
+      SDL_SetWindowBordered(hwnd->sdl, SDL_FALSE);
+      SDL_SetWindowResizable(hwnd->sdl, SDL_FALSE);
+      if (haveMode_) EnterFullscreen(hwnd);
+    } else {
+      if (SDL_GetWindowFlags(hwnd->sdl) & SDL_WINDOW_FULLSCREEN) SDL_SetWindowFullscreen(hwnd->sdl, 0);
+      SDL_SetWindowBordered(hwnd->sdl, (style & WS_CAPTION) ? SDL_TRUE : SDL_FALSE);
+      SDL_SetWindowResizable(hwnd->sdl, (style & WS_THICKFRAME) ? SDL_TRUE : SDL_FALSE);
+    }
+    if (style & WS_VISIBLE) SDL_ShowWindow(hwnd->sdl);
+  }
+
+  bool SetWindowPos(HWND hwnd, int x, int y, int w, int h, std::uint32_t flags) override {
+    if (!Find(hwnd)) return false;
+    if (!(flags & SWP_NOMOVE)) SDL_SetWindowPosition(hwnd->sdl, x, y);
+    if (!(flags & SWP_NOSIZE) && w > 0 && h > 0) SDL_SetWindowSize(hwnd->sdl, w, h);
+    if (flags & SWP_SHOWWINDOW) SDL_ShowWindow(hwnd->sdl);
+    RefreshNormal(hwnd);
+    return true;
+  }
+
+  bool GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* placement) override {
+    if (!Find(hwnd) || !placement) return false;
+    RefreshNormal(hwnd);
+    const Uint32 flags = SDL_GetWindowFlags(hwnd->sdl);
+    placement->length = kWindowPlacementLength;
+    placement->flags = 0;
+    placement->showCmd = (flags & SDL_WINDOW_MINIMIZED)   ? SW_SHOWMINIMIZED
+                         : (flags & SDL_WINDOW_MAXIMIZED) ? SW_SHOWMAXIMIZED
+                                                          : SW_SHOWNORMAL;
+    placement->ptMinPosition = POINT{-1, -1};
+    placement->ptMaxPosition = POINT{-1, -1};
+    placement->rcNormalPosition = hwnd->normal;
+    return true;
+  }
+
+  // Sets the windowed client rectangle and applies it unless the window is full screen.
+  // SW_SHOWMINIMIZED and SW_SHOWMAXIMIZED minimise / maximise; any other show command
+  // (including a zeroed one) shows the window in its normal state rather than hiding it.
+  bool SetWindowPlacement(HWND hwnd, const WINDOWPLACEMENT* placement) override {
+    if (!Find(hwnd) || !placement) return false;
+    const RECT& r = placement->rcNormalPosition;
+    if (r.right > r.left && r.bottom > r.top) hwnd->normal = r;
+    if (IsNormalStyle(hwnd)) {
+      const Uint32 flags = SDL_GetWindowFlags(hwnd->sdl);
+      if (flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_MAXIMIZED)) SDL_RestoreWindow(hwnd->sdl);
+      SDL_SetWindowPosition(hwnd->sdl, hwnd->normal.left, hwnd->normal.top);
+      SDL_SetWindowSize(hwnd->sdl, hwnd->normal.right - hwnd->normal.left, hwnd->normal.bottom - hwnd->normal.top);
+      if (placement->showCmd == SW_SHOWMINIMIZED) SDL_MinimizeWindow(hwnd->sdl);
+      if (placement->showCmd == SW_SHOWMAXIMIZED) SDL_MaximizeWindow(hwnd->sdl);
+    }
+    return true;
+  }
+
+  // Window rectangles are client rectangles on this platform: SDL places and sizes the client
+  // area and adds the frame itself, so there is nothing to widen.
+  bool AdjustWindowRect(RECT* rect, std::uint32_t) override { return rect != nullptr; }
+
+  bool GetClientRect(HWND hwnd, RECT* rect) override {
+    if (!Find(hwnd) || !rect) return false;
+    int w = 0, h = 0;
+    SDL_GetWindowSize(hwnd->sdl, &w, &h);
+    *rect = RECT{0, 0, w, h};
+    return true;
+  }
+
+  bool ClientToScreen(HWND hwnd, POINT* point) override {
+    if (!Find(hwnd) || !point) return false;
+    int x = 0, y = 0;
+    SDL_GetWindowPosition(hwnd->sdl, &x, &y);
+    point->x += x;
+    point->y += y;
+    return true;
+  }
+
+  void ShowCursor(bool show) override {
+    if (VideoReady()) SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
+  }
+
+  // ---- display mode ----
+
+  bool ChangeDisplayMode(int w, int h, int bits) override {
+    if (!VideoReady()) return false;
+    const int display = 0;
+    SDL_DisplayMode best{};
+    bool found = false;
+    for (int i = 0, n = SDL_GetNumDisplayModes(display); i < n; ++i) {
+      SDL_DisplayMode m{};
+      if (SDL_GetDisplayMode(display, i, &m) != 0 || m.w != w || m.h != h) continue;
+      // Same depth preferred; another depth of the same size is accepted.
+      if (!found || (BitsOf(m) == bits && BitsOf(best) != bits)) best = m;
+      found = true;
+    }
+    if (!found) return false;
+    mode_ = best;
+    haveMode_ = true;
+    for (auto& win : windows_)
+      if (win->style & WS_POPUP) EnterFullscreen(win.get());
+    return true;
+  }
+
+  void RestoreDisplayMode() override {
+    haveMode_ = false;
+    for (auto& win : windows_)
+      if (SDL_GetWindowFlags(win->sdl) & SDL_WINDOW_FULLSCREEN) SDL_SetWindowFullscreen(win->sdl, 0);
+  }
+
+  // ---- rendering context ----
+
+  HDC GetDC(HWND hwnd) override { return Find(hwnd) ? hwnd : nullptr; }
+  bool ReleaseDC(HWND hwnd, HDC dc) override { return Find(hwnd) && dc == hwnd; }
+
+  int ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* pfd) override {
+    if (!Find(dc) || !pfd) return 0;
+    const std::uint32_t needed = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL;
+    if ((pfd->dwFlags & needed) != needed || pfd->iPixelType != PFD_TYPE_RGBA) return 0;
+    // The window's visual is RGB with a depth buffer of 16 bits or more; ask for more than a
+    // 24-bit colour / 24-bit depth visual offers and there is no match.
+    if (pfd->cColorBits > 32 || pfd->cDepthBits > 24 || pfd->cStencilBits > 8 || pfd->cAlphaBits > 8 ||
+        pfd->cAccumBits > 0 || pfd->cAuxBuffers > 0)
+      return 0;
+    return kPixelFormatIndex;
+  }
+
+  bool SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR*) override {
+    if (!Find(dc) || format != kPixelFormatIndex) return false;
+    if (dc->pixelFormat != 0 && dc->pixelFormat != format) return false;  // set once per window
+    dc->pixelFormat = format;
+    return true;
+  }
+
+  HGLRC CreateContext(HDC dc) override {
+    if (!Find(dc) || dc->pixelFormat == 0) return nullptr;
+    SDL_Window* previousWindow = SDL_GL_GetCurrentWindow();
+    SDL_GLContext previous = SDL_GL_GetCurrentContext();
+    SDL_GLContext gl = SDL_GL_CreateContext(dc->sdl);
+    if (!gl) return nullptr;
+    // A new context is not current until MakeCurrent, as with wglCreateContext.
+    SDL_GL_MakeCurrent(previous ? previousWindow : nullptr, previous);
+    auto* rc = new PlatformContext;
+    rc->gl = gl;
+    return rc;
+  }
+
+  bool MakeCurrent(HDC dc, HGLRC rc) override {
+    if (!rc) {
+      SDL_GL_MakeCurrent(Find(dc) ? dc->sdl : SDL_GL_GetCurrentWindow(), nullptr);
+      return true;
+    }
+    if (!Find(dc)) return false;
+    return SDL_GL_MakeCurrent(dc->sdl, rc->gl) == 0;
+  }
+
+  bool DeleteContext(HGLRC rc) override {
+    if (!rc) return false;
+    if (SDL_GL_GetCurrentContext() == rc->gl) SDL_GL_MakeCurrent(SDL_GL_GetCurrentWindow(), nullptr);
+    SDL_GL_DeleteContext(rc->gl);
+    delete rc;
+    return true;
+  }
+
+  bool SwapBuffers(HDC dc) override {
+    if (!Find(dc)) return false;
+    SDL_GL_SwapWindow(dc->sdl);
+    return true;
+  }
+
+  // ---- message queue ----
+
+  bool PeekMessage(MSG* msg) override {
+    if (!msg) return false;
+    if (!posted_.empty()) {
+      *msg = posted_.front();
+      posted_.pop_front();
+      return true;
+    }
+    if (translated_.empty() && videoOk_) {
+      SDL_Event e;
+      while (translated_.empty() && SDL_PollEvent(&e)) Translate(e);
+    }
+    if (translated_.empty()) return false;
+    *msg = translated_.front();
+    translated_.pop_front();
+    return true;
+  }
+
+  LRESULT DispatchMessage(const MSG* msg) override {
+    if (!msg) return 0;
+    return SendMessage(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+  }
+
+  LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (!Find(hwnd)) return 0;
+    return hwnd->proc(hwnd, message, wParam, lParam);
+  }
+
+  bool PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (hwnd && !Find(hwnd)) return false;
+    MSG m;
+    m.hwnd = hwnd;
+    m.message = message;
+    m.wParam = wParam;
+    m.lParam = lParam;
+    posted_.push_back(m);
+    return true;
+  }
+
+  void PostQuitMessage(int exitCode) override {
+    PostMessage(nullptr, WM_QUIT, static_cast<WPARAM>(static_cast<std::intptr_t>(exitCode)), 0);
+  }
+
+  LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM, LPARAM) override {
+    if (message == WM_CLOSE) DestroyWindow(hwnd);
+    return 0;
+  }
+
+ private:
+  bool VideoReady() {
+    if (videoTried_) return videoOk_;
+    videoTried_ = true;
+    // No display to talk to: do not let SDL fall back to some other video back end.
+    if (!EnvSet("SDL_VIDEODRIVER") && !EnvSet("DISPLAY") && !EnvSet("WAYLAND_DISPLAY")) return false;
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl+C ends the program as usual
+    // The program handles losing the focus in full screen itself (it restores the desktop
+    // mode and minimises the window).
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) return false;
+    SDL_DisableScreenSaver();
+    videoOk_ = true;
+    return true;
+  }
+
+  PlatformWindow* Find(HWND hwnd) const {
+    if (!hwnd) return nullptr;
+    for (auto& w : windows_)
+      if (w.get() == hwnd) return hwnd;
+    return nullptr;
+  }
+
+  PlatformWindow* FindSdl(Uint32 id) const {
+    for (auto& w : windows_)
+      if (w->id == id) return w.get();
+    return nullptr;
+  }
+
+  static bool IsNormalStyle(HWND hwnd) { return !(hwnd->style & WS_POPUP); }
+
+  // Records the window's current client rectangle as its normal position while it is a
+  // framed window in its normal state.
+  void RefreshNormal(HWND hwnd) {
+    if (!IsNormalStyle(hwnd)) return;
+    const Uint32 flags = SDL_GetWindowFlags(hwnd->sdl);
+    if (flags & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED)) return;
+    int x = 0, y = 0, w = 0, h = 0;
+    SDL_GetWindowPosition(hwnd->sdl, &x, &y);
+    SDL_GetWindowSize(hwnd->sdl, &w, &h);
+    hwnd->normal = RECT{x, y, x + w, y + h};
+  }
+
+  void EnterFullscreen(HWND hwnd) {
+    SDL_SetWindowDisplayMode(hwnd->sdl, &mode_);
+    SDL_SetWindowFullscreen(hwnd->sdl, SDL_WINDOW_FULLSCREEN);
+  }
+
+  static void Modifiers(PlatformEvent& p) {
+    const SDL_Keymod mod = SDL_GetModState();
+    p.shift = (mod & KMOD_SHIFT) != 0;
+    p.ctrl = (mod & KMOD_CTRL) != 0;
+    p.alt = (mod & KMOD_ALT) != 0;
+  }
+
+  // Turns one SDL event into window messages at the end of the translated queue.
+  void Translate(const SDL_Event& e) {
+    PlatformEvent p;
+    HWND hwnd = nullptr;
+    switch (e.type) {
+      case SDL_KEYDOWN:
+      case SDL_KEYUP:
+        hwnd = FindSdl(e.key.windowID);
+        // Without a window manager SDL may not know which window has the keyboard; the
+        // keys then go to the window last given the focus.
+        if (!hwnd && e.key.windowID == 0) hwnd = keyboardTarget_ ? keyboardTarget_ : Newest();
+        p.kind = e.type == SDL_KEYDOWN ? PlatformEvent::KeyDown : PlatformEvent::KeyUp;
+        p.usage = e.key.keysym.scancode;
+        p.repeat = e.key.repeat != 0;
+        p.shift = (e.key.keysym.mod & KMOD_SHIFT) != 0;
+        p.ctrl = (e.key.keysym.mod & KMOD_CTRL) != 0;
+        p.alt = (e.key.keysym.mod & KMOD_ALT) != 0;
+        break;
+      case SDL_MOUSEMOTION:
+        hwnd = FindSdl(e.motion.windowID);
+        p.kind = PlatformEvent::MouseMove;
+        p.x = e.motion.x;
+        p.y = e.motion.y;
+        if (e.motion.state & SDL_BUTTON_LMASK) p.buttonsHeld |= MK_LBUTTON;
+        if (e.motion.state & SDL_BUTTON_RMASK) p.buttonsHeld |= MK_RBUTTON;
+        if (e.motion.state & SDL_BUTTON_MMASK) p.buttonsHeld |= MK_MBUTTON;
+        Modifiers(p);
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP:
+        hwnd = FindSdl(e.button.windowID);
+        p.kind = e.type == SDL_MOUSEBUTTONDOWN ? PlatformEvent::ButtonDown : PlatformEvent::ButtonUp;
+        p.button = e.button.button == SDL_BUTTON_LEFT    ? PlatformEvent::Left
+                   : e.button.button == SDL_BUTTON_RIGHT ? PlatformEvent::Right
+                   : e.button.button == SDL_BUTTON_MIDDLE ? PlatformEvent::Middle
+                                                          : 0;
+        p.clicks = e.button.clicks;
+        p.x = e.button.x;
+        p.y = e.button.y;
+        Modifiers(p);
+        break;
+      case SDL_MOUSEWHEEL: {
+        hwnd = FindSdl(e.wheel.windowID);
+        if (!hwnd) break;
+        p.kind = PlatformEvent::Wheel;
+        p.wheel = e.wheel.preciseY;
+        if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) p.wheel = -p.wheel;
+        int wx = 0, wy = 0;
+        SDL_GetWindowPosition(hwnd->sdl, &wx, &wy);
+        p.x = e.wheel.mouseX;
+        p.y = e.wheel.mouseY;
+        p.screenX = wx + e.wheel.mouseX;
+        p.screenY = wy + e.wheel.mouseY;
+        Modifiers(p);
+        break;
+      }
+      case SDL_WINDOWEVENT: {
+        hwnd = FindSdl(e.window.windowID);
+        if (!hwnd) break;
+        const Uint32 flags = SDL_GetWindowFlags(hwnd->sdl);
+        p.maximized = (flags & SDL_WINDOW_MAXIMIZED) != 0;
+        SDL_GetWindowSize(hwnd->sdl, &p.width, &p.height);
+        switch (e.window.event) {
+          case SDL_WINDOWEVENT_SIZE_CHANGED:
+            if (flags & SDL_WINDOW_MINIMIZED) return;
+            p.kind = PlatformEvent::SizeChanged;
+            p.width = e.window.data1;
+            p.height = e.window.data2;
+            RefreshNormal(hwnd);
+            break;
+          case SDL_WINDOWEVENT_MOVED:
+            RefreshNormal(hwnd);
+            return;
+          case SDL_WINDOWEVENT_MINIMIZED: p.kind = PlatformEvent::Minimized; break;
+          case SDL_WINDOWEVENT_MAXIMIZED: p.kind = PlatformEvent::Maximized; break;
+          case SDL_WINDOWEVENT_RESTORED: p.kind = PlatformEvent::Restored; break;
+          case SDL_WINDOWEVENT_FOCUS_GAINED:
+            p.kind = PlatformEvent::FocusGained;
+            keyboardTarget_ = hwnd;
+            break;
+          case SDL_WINDOWEVENT_FOCUS_LOST: p.kind = PlatformEvent::FocusLost; break;
+          case SDL_WINDOWEVENT_CLOSE: p.kind = PlatformEvent::Close; break;
+          case SDL_WINDOWEVENT_EXPOSED: p.kind = PlatformEvent::Exposed; break;
+          default: return;
+        }
+        break;
+      }
+      default:
+        return;
+    }
+    if (!hwnd) return;
+    std::vector<MSG> out;
+    TranslateEvent(p, hwnd, hwnd->input, out);
+    translated_.insert(translated_.end(), out.begin(), out.end());
+  }
+
+  HWND Newest() const { return windows_.empty() ? nullptr : windows_.back().get(); }
+
+  bool videoTried_ = false;
+  bool videoOk_ = false;
+  std::map<std::string, WNDPROC> classes_;
+  std::vector<std::unique_ptr<PlatformWindow>> windows_;
+  std::deque<MSG> posted_;
+  std::deque<MSG> translated_;
+  HWND keyboardTarget_ = nullptr;
+  bool haveMode_ = false;
+  SDL_DisplayMode mode_{};
+};
+
+Platform* g_installed = nullptr;
+
+}  // namespace
+
+std::unique_ptr<Platform> CreateSdlPlatform() { return std::make_unique<SdlPlatform>(); }
+
+Platform& Sys() {
+  if (g_installed) return *g_installed;
+  static SdlPlatform platform;
+  return platform;
+}
+
+void SetPlatform(Platform* platform) { g_installed = platform; }

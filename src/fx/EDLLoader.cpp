@@ -163,7 +163,10 @@ void EDLLoader::LoadEDL(const char* sequenceName, Timeline* timeline, Slacker* p
     block->fadeOut = fadeOut;
     block->level = level;
 
-    if (end != 0xFFFFFFFFu && end > timeline->GetLength()) timeline->SetLength(end);
+    // The latest block end is the timeline's length. An end that is negative as a signed
+    // value (-1 is "none"; others come from out-of-range times) was not taken by the block
+    // and does not count either.
+    if (end <= 0x7FFFFFFFu && end > timeline->GetLength()) timeline->SetLength(end);
   }
 
   // The music runs on past the pictures: the production ends 4 s before the latest end, and

@@ -144,6 +144,7 @@ sub PrintBlocks {
             my $fileName = defined $values->[11] ? $values->[11] : "";
             $fileName =~ s/"//g;
             my $kind = defined $values->[10] ? $values->[10] : "";
+            $kind =~ s/"//g;
             my @effect = MatchEffect($fileName);
             if ($kind eq "AUDIO") {
                 print "$b: audio $fileName\n";

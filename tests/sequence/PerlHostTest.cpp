@@ -1,0 +1,147 @@
+// The embedded interpreter: arguments, results, conversions, failures inside scripts.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "fx/PerlHost.h"
+#include "SequenceTestUtil.h"
+
+namespace {
+
+TEST(PerlHost, ScriptSeesItsTwoArgumentsAndLeavesReadableResults) {
+  PerlHost host;
+  ASSERT_TRUE(host.RunScript(R"(
+      our @args = @ARGV;
+      our @values = (42, 2.5, "12.75", "text", "1e3", "abc", [7, 8]);
+      our %table = (key => "value", n => 3);
+    )",
+                             "first", ""));
+  AV* args = host.GetArray("main::args");
+  ASSERT_NE(args, nullptr);
+  // An empty second argument is still an argument.
+  ASSERT_EQ(host.ArrayCount(args), 2);
+  EXPECT_STREQ(host.TextOf(host.ArrayElement(args, 0)), "first");
+  EXPECT_STREQ(host.TextOf(host.ArrayElement(args, 1)), "");
+
+  AV* values = host.GetArray("main::values");
+  ASSERT_EQ(host.ArrayCount(values), 7);
+  EXPECT_EQ(host.IntOf(host.ArrayElement(values, 0)), 42);
+  EXPECT_EQ(host.NumberOf(host.ArrayElement(values, 1)), 2.5);
+  EXPECT_EQ(host.IntOf(host.ArrayElement(values, 1)), 2);
+  EXPECT_EQ(host.IntOf(host.ArrayElement(values, 2)), 12);  // a fraction in a text is dropped
+  EXPECT_EQ(host.NumberOf(host.ArrayElement(values, 2)), 12.75);
+  EXPECT_STREQ(host.TextOf(host.ArrayElement(values, 0)), "42");
+  EXPECT_EQ(host.IntOf(host.ArrayElement(values, 4)), 1000);
+  EXPECT_EQ(host.IntOf(host.ArrayElement(values, 5)), 0);
+  AV* inner = host.ArrayOf(host.ArrayElement(values, 6));
+  ASSERT_NE(inner, nullptr);
+  EXPECT_EQ(host.IntOf(host.ArrayElement(inner, 1)), 8);
+  EXPECT_EQ(host.ArrayOf(host.ArrayElement(values, 0)), nullptr);  // not a reference
+
+  HV* table = host.GetHash("main::table");
+  ASSERT_NE(table, nullptr);
+  EXPECT_STREQ(host.TextOf(host.HashElement(table, "key")), "value");
+  EXPECT_EQ(host.IntOf(host.HashElement(table, "n")), 3);
+  EXPECT_EQ(host.HashElement(table, "missing"), nullptr);
+
+  // What the script did not create is absent, never created by the reader.
+  EXPECT_EQ(host.GetArray("main::nothing"), nullptr);
+  EXPECT_EQ(host.GetHash("main::nothing"), nullptr);
+  EXPECT_EQ(host.GetArray("main::nothing"), nullptr);
+  EXPECT_EQ(host.ArrayElement(values, 7), nullptr);
+  EXPECT_EQ(host.ArrayElement(values, -1), nullptr);
+}
+
+TEST(PerlHost, ScriptThatDiesHalfwayKeepsWhatItBuilt) {
+  PerlHost host;
+  EXPECT_TRUE(host.RunScript("our @built = (1, 2); die \"halfway\\n\"; push @built, 3; our @after = (1);", "", ""));
+  EXPECT_EQ(host.ArrayCount(host.GetArray("main::built")), 2);
+  EXPECT_EQ(host.ArrayCount(host.GetArray("main::after")), 0);
+
+  // A script that does not even compile still counts as started; it left nothing.
+  PerlHost broken;
+  EXPECT_TRUE(broken.RunScript("our @x = (1; this is not perl", "", ""));
+  EXPECT_EQ(broken.ArrayCount(broken.GetArray("main::x")), 0);
+}
+
+TEST(PerlHost, ArgumentsAreDataEvenWhenTheyLookLikeSwitchesOrCode) {
+  seqtest::ScratchDir dir;
+  seqtest::ChangeDir here(dir.path);
+  const std::string trap = "-eBEGIN{open(my $f, '>', 'pwned')}";
+  PerlHost host;
+  ASSERT_TRUE(host.RunScript("our @args = @ARGV;", trap.c_str(), "-MPOSIX"));
+  AV* args = host.GetArray("main::args");
+  ASSERT_EQ(host.ArrayCount(args), 2);
+  EXPECT_EQ(host.TextOf(host.ArrayElement(args, 0)), trap);
+  EXPECT_STREQ(host.TextOf(host.ArrayElement(args, 1)), "-MPOSIX");
+  host.CloseInterpreter();
+  EXPECT_FALSE(std::filesystem::exists(dir / "pwned"));
+}
+
+TEST(PerlHost, CallSubPassesTextAndReportsFailures) {
+  PerlHost host;
+  ASSERT_TRUE(host.RunScript(R"(
+      our @got;
+      sub Collect { push @got, @_; }
+      sub Fails { die "no\n"; }
+    )",
+                             "", ""));
+  EXPECT_TRUE(host.CallSub("Collect", {"a b", "\"quoted\"", ""}));
+  EXPECT_TRUE(host.CallSub("Collect", {"c"}));
+  AV* got = host.GetArray("main::got");
+  ASSERT_EQ(host.ArrayCount(got), 4);
+  EXPECT_STREQ(host.TextOf(host.ArrayElement(got, 1)), "\"quoted\"");
+  EXPECT_STREQ(host.TextOf(host.ArrayElement(got, 3)), "c");
+  EXPECT_FALSE(host.CallSub("Fails", {}));
+  EXPECT_FALSE(host.CallSub("NoSuchSub", {}));
+  // The interpreter is still usable after a failed call.
+  EXPECT_TRUE(host.CallSub("Collect", {"d"}));
+  EXPECT_EQ(host.ArrayCount(got), 5);
+}
+
+TEST(PerlHost, EveryParseStartsFreshAndClosingIsIdempotent) {
+  PerlHost host;
+  ASSERT_TRUE(host.RunScript("our @first = (1);", "", ""));
+  ASSERT_TRUE(host.RunScript("our @second = (2);", "", ""));
+  EXPECT_EQ(host.GetArray("main::first"), nullptr);
+  EXPECT_NE(host.GetArray("main::second"), nullptr);
+  host.CloseInterpreter();
+  EXPECT_FALSE(host.HasInterpreter());
+  host.CloseInterpreter();
+  EXPECT_EQ(host.GetArray("main::second"), nullptr);
+  EXPECT_EQ(host.IntOf(nullptr), 0);
+  EXPECT_STREQ(host.TextOf(nullptr), "");
+  EXPECT_FALSE(host.CallSub("Anything", {}));
+}
+
+TEST(PerlHost, PrintAndScriptOutputStayInOrder) {
+  testing::internal::CaptureStdout();
+  {
+    PerlHost host;
+    host.Print("before\n");
+    ASSERT_TRUE(host.RunScript("print \"script\\n\"; sub Say { print \"sub $_[0]\\n\"; }", "", ""));
+    host.Print("host %d\n", 1);
+    host.CallSub("Say", {"x"});
+    host.Print("host %s\n", "2");
+    host.CloseInterpreter();
+    host.Print("after\n");
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "before\nscript\nhost 1\nsub x\nhost 2\nafter\n");
+
+  // The console can be standard error instead, for the script as well.
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  {
+    PerlHost host;
+    host.SetConsole(PerlHost::Console::StdErr);
+    ASSERT_TRUE(host.RunScript("print \"script\\n\";", "", ""));
+    host.Print("host\n");
+  }
+  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(err, "script\nhost\n");
+}
+
+}  // namespace

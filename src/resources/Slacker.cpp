@@ -1,0 +1,192 @@
+#include "resources/Slacker.h"
+
+#include <FreeImage.h>
+#include <zlib.h>
+
+#include <cstring>
+#include <new>
+
+#include "host/Error.h"
+
+namespace {
+
+// Deflate never expands more than 1032 to 1 (a 258-byte match in two bits), so a stream of
+// n bytes cannot inflate to more than this. Checked before the data buffer is allocated so
+// that a damaged size word cannot ask for gigabytes.
+std::uint64_t MaxInflatedSize(std::uint32_t compressedSize) {
+  return static_cast<std::uint64_t>(compressedSize) * 1032u + 1032u;
+}
+
+std::string LowerCase(const char* text) {
+  std::string s(text);
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+// The pack file being read, with the count of bytes still ahead so that no size read from
+// the file is trusted before it has been checked against what the file really holds.
+class PackReader {
+ public:
+  PackReader(std::FILE* f, std::uint64_t fileSize) : file(f), remaining(fileSize) {}
+
+  std::uint64_t Remaining() const { return remaining; }
+
+  bool ReadBytes(void* out, std::size_t n) {
+    if (n > remaining) return false;
+    if (n && std::fread(out, 1, n, file) != n) return false;
+    remaining -= n;
+    return true;
+  }
+
+  bool ReadWord(std::uint32_t& out) {
+    std::uint8_t b[4];
+    if (!ReadBytes(b, 4)) return false;
+    out = static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
+          static_cast<std::uint32_t>(b[2]) << 16 | static_cast<std::uint32_t>(b[3]) << 24;
+    return true;
+  }
+
+  bool ReadByte(std::uint8_t& out) { return ReadBytes(&out, 1); }
+
+ private:
+  std::FILE* file;
+  std::uint64_t remaining;
+};
+
+[[noreturn]] void Truncated() { throw Error("Slacker: Unexpected end of the pack file."); }
+
+// True when the stream inflates to no bytes at all. FreeImage_ZLibUncompress answers 0 both
+// for an empty result and for a damaged stream, so empty entries are checked here.
+bool InflatesToNothing(const std::uint8_t* source, std::uint32_t sourceSize) {
+  Bytef probe = 0;
+  uLongf probeSize = 1;
+  uLong consumed = sourceSize;
+  return uncompress2(&probe, &probeSize, source, &consumed) == Z_OK && probeSize == 0;
+}
+
+}  // namespace
+
+// ---- Packfile ----
+
+void Packfile::SetName(const char* text) {
+  if (!text) throw Error("Packfile: The name to set is null.");
+  if (!*text) throw Error("Packfile: The name is zero-sized.");
+  name = text;
+}
+
+// ---- Slacker ----
+
+Slacker::Slacker(bool logRequests, std::uint32_t packKey) : key(packKey) {
+  std::memcpy(signature, pack::kSignature, sizeof signature);
+  if (logRequests) requestLog.reset(std::fopen(pack::kRequestLogName, "w"));
+}
+
+Slacker::~Slacker() { Close(); }
+
+void Slacker::Open(const char* fileName) {
+  FilePtr file(fileName ? std::fopen(fileName, "rb") : nullptr);
+  if (!file) throw Error("Slacker: Error opening the pack file for reading.");
+
+  std::uint64_t fileSize = 0;
+  if (std::fseek(file.get(), 0, SEEK_END) == 0) {
+    long end = std::ftell(file.get());
+    if (end > 0) fileSize = static_cast<std::uint64_t>(end);
+  }
+  if (std::fseek(file.get(), 0, SEEK_SET) != 0) throw Error("Slacker: Error opening the pack file for reading.");
+  PackReader in(file.get(), fileSize);
+
+  const std::uint8_t keyByte = static_cast<std::uint8_t>(key & 0xFF);
+
+  // Signature.
+  if (!in.ReadBytes(signature, pack::kSignatureSize)) throw Error("Slacker: Bad signature.");
+  for (std::size_t i = 0; i < pack::kSignatureSize; ++i)
+    signature[i] = static_cast<char>(static_cast<std::uint8_t>(signature[i]) ^ keyByte);
+  signature[pack::kSignatureSize] = '\0';
+  if (std::memcmp(signature, pack::kSignature, pack::kSignatureSize) != 0) throw Error("Slacker: Bad signature.");
+
+  // Header.
+  std::uint32_t count = 0;
+  if (!in.ReadWord(count)) Truncated();
+  count ^= key;
+  if (count > pack::kMaxEntries) throw Error("Slacker: Wrong header.");
+
+  entries.clear();
+  entries.resize(count);
+  entryCount = count;
+
+  // Directory.
+  for (Packfile& entry : entries) {
+    char name[pack::kMaxNameLength + 1];
+    std::size_t length = 0;
+    for (;;) {
+      std::uint8_t b = 0;
+      if (!in.ReadByte(b)) Truncated();
+      if (b == 0) break;  // the terminator is stored unscrambled
+      if (length == pack::kMaxNameLength) throw Error("Slacker: An entry name is too long.");
+      name[length++] = static_cast<char>(b ^ keyByte);
+    }
+    name[length] = '\0';
+    entry.SetName(name);
+    std::uint32_t words[3];
+    for (std::uint32_t& w : words)
+      if (!in.ReadWord(w)) Truncated();
+    entry.size = words[0] ^ key;
+    entry.compressedSize = words[1] ^ key;
+    entry.reserved = words[2] ^ key;
+  }
+
+  // Data.
+  for (Packfile& entry : entries) {
+    if (entry.compressedSize > in.Remaining()) Truncated();
+    if (entry.size > MaxInflatedSize(entry.compressedSize)) throw Error("Slacker: Error decompressing a file.");
+    entry.compressed.reset(new (std::nothrow) std::uint8_t[entry.compressedSize ? entry.compressedSize : 1]);
+    entry.data.reset(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(entry.size) + 1]);
+    if (!entry.compressed || !entry.data) {
+      entry.compressed.reset();
+      entry.data.reset();
+      throw Error("Slacker: Memory allocation error.");
+    }
+    if (!in.ReadBytes(entry.compressed.get(), entry.compressedSize)) Truncated();
+    for (std::uint32_t i = 0; i < entry.compressedSize; ++i) entry.compressed[i] ^= keyByte;
+
+    std::uint32_t inflated =
+        FreeImage_ZLibUncompress(entry.data.get(), entry.size, entry.compressed.get(), entry.compressedSize);
+    bool good = inflated == entry.size &&
+                (entry.size != 0 || InflatesToNothing(entry.compressed.get(), entry.compressedSize));
+    if (!good) throw Error("Slacker: Error decompressing a file.");
+    entry.data[entry.size] = 0;
+    entry.compressed.reset();
+  }
+}
+
+Packfile* Slacker::Find(const char* name) {
+  const std::string wanted = LowerCase(name ? name : "");
+  for (Packfile& entry : entries) {
+    if (LowerCase(entry.GetName()) == wanted) {
+      if (requestLog) {
+        std::fprintf(requestLog.get(), "1 %s\n", wanted.c_str());
+        std::fflush(requestLog.get());
+      }
+      return &entry;
+    }
+  }
+  if (requestLog) {
+    std::fprintf(requestLog.get(), "1 %s\n", wanted.c_str());
+    std::fflush(requestLog.get());
+    throw Error("Slacker: File requested: " + wanted);
+  }
+  return nullptr;
+}
+
+void Slacker::Close() {
+  requestLog.reset();
+  entries.clear();
+  entries.shrink_to_fit();
+  entryCount = 0;
+}
+
+void Slacker::Clear() {
+  Close();
+  std::memset(signature, 0, sizeof signature);
+}

@@ -1,0 +1,22 @@
+// Subcommands of the zephkit tool.
+//
+// Each subcommand lives in its own file and is listed once in the table of main.cpp. A
+// subcommand gets the arguments after its own name, returns the exit status, and reports a
+// failure by throwing Error (or UsageError for a command line it cannot make sense of); the
+// entry point prints "zephkit: <message>" on standard error.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "host/Error.h"
+
+using Args = std::vector<std::string>;
+
+class UsageError : public Error {
+ public:
+  explicit UsageError(const std::string& text) : Error(text) {}
+};
+
+// zephkit pack create|list|extract ...
+int PackCommand(const Args& args);

@@ -1,0 +1,207 @@
+// zephkit pack: create, list and extract resource packs.
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Commands.h"
+#include "FileUtil.h"
+#include "resources/PackWriter.h"
+#include "resources/Slacker.h"
+
+namespace {
+
+#define ZEPH_STR2(x) #x
+#define ZEPH_STR(x) ZEPH_STR2(x)
+
+const char kUsage[] =
+    "usage:\n"
+    "  zephkit pack create OUT.zul [--key HEX] NAME=FILE ...\n"
+    "  zephkit pack create OUT.zul [--key HEX] --manifest FILE\n"
+    "  zephkit pack list PACK [--key HEX]\n"
+    "  zephkit pack extract PACK NAME -o FILE [--key HEX]\n"
+    "\n"
+    "create  writes a pack of the given files, in the order given. Entry names are stored\n"
+    "        exactly as written (e.g. C:\\Trabalho\\demos\\qor.txt), at most 127 bytes.\n"
+    "        NAME=FILE is split at the first '=': a name given this way cannot hold '='\n"
+    "        (use a manifest for such names), the file path may.\n"
+    "        A manifest holds one NAME<TAB>FILE per line, split at the first tab; relative\n"
+    "        FILE paths are relative to the manifest's folder; empty lines and lines\n"
+    "        starting with # are skipped. --manifest may be repeated and mixed with NAME=FILE.\n"
+    "        The pack is written to a temporary file and renamed, so a failure leaves none.\n"
+    "list    prints one line per entry in directory order: name, size and compressed size,\n"
+    "        separated by tabs.\n"
+    "extract writes one entry's data to FILE (\"-o -\": standard output). NAME is matched\n"
+    "        ignoring the case of A-Z, as the player does.\n"
+    "\n"
+    "--key HEX  the 32-bit scramble key (default " ZEPH_STR(ZEPH_PACK_KEY) "); a pack is only\n"
+    "           readable with the key it was built with.\n";
+
+struct Options {
+  std::vector<std::string> positional;     // in order
+  std::vector<std::pair<bool, std::string>> sources;  // create: (isManifest, text) in order
+  std::uint32_t key = ZEPH_PACK_KEY;
+  std::string output;
+  bool haveOutput = false;
+  bool help = false;
+};
+
+std::uint32_t ParseKey(const std::string& text) {
+  std::string digits = text;
+  if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) digits = digits.substr(2);
+  bool ok = !digits.empty() && digits.size() <= 8;
+  std::uint32_t key = 0;
+  for (char c : digits) {
+    int v = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    if (v < 0) ok = false;
+    key = key << 4 | static_cast<std::uint32_t>(v & 0xF);
+  }
+  if (!ok) throw UsageError("--key wants up to 8 hex digits, not \"" + text + "\"");
+  return key;
+}
+
+// Splits the arguments after the action word into options and positional arguments.
+Options ParseOptions(const Args& args, std::size_t first, bool create, bool extract) {
+  Options o;
+  bool optionsDone = false;
+  for (std::size_t i = first; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](const char* option) -> const std::string& {
+      if (i + 1 >= args.size()) throw UsageError(std::string(option) + " needs a value");
+      return args[++i];
+    };
+    if (!optionsDone && a.size() > 1 && a[0] == '-') {
+      if (a == "--") {
+        optionsDone = true;
+      } else if (a == "--help" || a == "-h") {
+        o.help = true;
+      } else if (a == "--key") {
+        o.key = ParseKey(value("--key"));
+      } else if (create && a == "--manifest") {
+        o.sources.emplace_back(true, value("--manifest"));
+      } else if (extract && a == "-o") {
+        o.output = value("-o");
+        o.haveOutput = true;
+      } else {
+        throw UsageError("unknown option \"" + a + "\" (zephkit pack --help)");
+      }
+    } else if (create && !o.positional.empty()) {
+      o.sources.emplace_back(false, a);
+    } else {
+      o.positional.push_back(a);
+    }
+  }
+  return o;
+}
+
+std::string FolderOf(const std::string& path) {
+  std::string::size_type slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// The (name, file) pairs of a manifest, file paths resolved against its folder.
+std::vector<std::pair<std::string, std::string>> ReadManifest(const std::string& path) {
+  std::vector<std::uint8_t> bytes = ReadWholeFile(path);
+  std::string text(bytes.begin(), bytes.end());
+  std::string folder = FolderOf(path);
+  std::vector<std::pair<std::string, std::string>> items;
+  std::size_t start = 0;
+  for (int lineNumber = 1; start < text.size(); ++lineNumber) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    start = end + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty() || line[0] == '#') continue;
+    std::size_t tab = line.find('\t');
+    if (tab == std::string::npos)
+      throw Error(path + ":" + std::to_string(lineNumber) + ": expected NAME<TAB>FILE");
+    std::string file = line.substr(tab + 1);
+    if (file.empty()) throw Error(path + ":" + std::to_string(lineNumber) + ": no file after the tab");
+    if (file[0] != '/') file = folder + file;
+    items.emplace_back(line.substr(0, tab), file);
+  }
+  return items;
+}
+
+std::string FoldCase(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+int Create(const Options& o) {
+  if (o.positional.empty()) throw UsageError("pack create needs an output file (zephkit pack --help)");
+  const std::string& out = o.positional[0];
+
+  std::vector<std::pair<std::string, std::string>> items;
+  for (const auto& source : o.sources) {
+    if (source.first) {
+      auto more = ReadManifest(source.second);
+      items.insert(items.end(), more.begin(), more.end());
+    } else {
+      std::size_t eq = source.second.find('=');
+      if (eq == std::string::npos || eq + 1 == source.second.size())
+        throw UsageError("expected NAME=FILE, not \"" + source.second + "\"");
+      items.emplace_back(source.second.substr(0, eq), source.second.substr(eq + 1));
+    }
+  }
+
+  PackWriter writer(o.key);
+  std::set<std::string> seen;
+  for (const auto& item : items) {
+    PackWriter::CheckName(item.first, o.key);
+    if (!seen.insert(FoldCase(item.first)).second)
+      throw Error("the entry name \"" + item.first + "\" is given twice (names match ignoring case)");
+    writer.Add(item.first, ReadWholeFile(item.second));
+  }
+  std::vector<std::uint8_t> bytes = writer.Build();
+  WriteFileAtomically(out, bytes.data(), bytes.size());
+  return 0;
+}
+
+int List(const Options& o) {
+  if (o.positional.size() != 1) throw UsageError("pack list takes one pack file (zephkit pack --help)");
+  Slacker pack(false, o.key);
+  pack.Open(o.positional[0].c_str());
+  for (std::uint32_t i = 0; i < pack.GetEntryCount(); ++i) {
+    const Packfile* e = pack.GetEntry(i);
+    std::printf("%s\t%u\t%u\n", e->GetName(), static_cast<unsigned>(e->GetSize()),
+                static_cast<unsigned>(e->GetCompressedSize()));
+  }
+  if (std::fflush(stdout) != 0) throw Error("cannot write to standard output");
+  return 0;
+}
+
+int Extract(const Options& o) {
+  if (o.positional.size() != 2) throw UsageError("pack extract takes a pack file and an entry name (zephkit pack --help)");
+  if (!o.haveOutput || o.output.empty()) throw UsageError("pack extract needs -o FILE");
+  Slacker pack(false, o.key);
+  pack.Open(o.positional[0].c_str());
+  const Packfile* e = pack.Find(o.positional[1]);
+  if (!e) throw Error("no entry named \"" + o.positional[1] + "\" in " + o.positional[0]);
+  WriteFileAtomically(o.output, e->GetData(), e->GetSize());
+  return 0;
+}
+
+}  // namespace
+
+int PackCommand(const Args& args) {
+  if (args.empty()) throw UsageError("pack needs an action: create, list or extract (zephkit pack --help)");
+  const std::string& action = args[0];
+  if (action == "--help" || action == "-h") {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  const bool create = action == "create", list = action == "list", extract = action == "extract";
+  if (!create && !list && !extract)
+    throw UsageError("unknown pack action \"" + action + "\" (zephkit pack --help)");
+  Options o = ParseOptions(args, 1, create, extract);
+  if (o.help) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  return create ? Create(o) : list ? List(o) : Extract(o);
+}

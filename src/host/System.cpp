@@ -69,6 +69,19 @@ System::~System() {
 }
 
 int System::Run() {
+  CreateMainWindow();
+  MSG msg;
+  for (;;) {
+    if (Sys().PeekMessage(&msg)) {
+      if (msg.message == WM_QUIT) return static_cast<int>(msg.wParam);
+      Sys().DispatchMessage(&msg);
+    } else if (window) {
+      Sys().SendMessage(window, WM_PAINT, 0, 0);
+    }
+  }
+}
+
+void System::CreateMainWindow() {
   g_currentWindow = this;
   if (!Sys().RegisterClass(name.c_str(), ForwardingWindowProc))
     throw Error("System: Failed to register the window class.");
@@ -93,16 +106,6 @@ int System::Run() {
   timeline->SetScope(3, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
   Sys().ShowWindow(window, SW_SHOWNORMAL);
   Sys().SetFocus(window);
-
-  MSG msg;
-  for (;;) {
-    if (Sys().PeekMessage(&msg)) {
-      if (msg.message == WM_QUIT) return static_cast<int>(msg.wParam);
-      Sys().DispatchMessage(&msg);
-    } else if (window) {
-      Sys().SendMessage(window, WM_PAINT, 0, 0);
-    }
-  }
 }
 
 void System::SwitchDisplayMode() {

@@ -19,6 +19,10 @@ class System {
 
   // Creates and runs the window; returns the exit code carried by WM_QUIT.
   int Run();
+  // The first part of Run: registers the class, switches the display mode for a full-screen
+  // run, creates and shows the window (loading the effects' data or preparing the loading
+  // screen). Run then pumps messages until WM_QUIT.
+  void CreateMainWindow();
   LRESULT WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
   void ToggleFullscreen(HWND hwnd);
   void Resize(int width, int height);

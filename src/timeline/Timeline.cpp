@@ -217,7 +217,7 @@ void Timeline::Frame(std::uint32_t command, std::uint32_t parameter, const MSG* 
 
   if (command == kFrameRender) {
     // Clear the whole window to opaque black, keeping the clear colour in force.
-    GLfloat saved[4];
+    GLfloat saved[4] = {0.0f, 0.0f, 0.0f, 1.0f};
     glGetFloatv(GL_COLOR_CLEAR_VALUE, saved);
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);

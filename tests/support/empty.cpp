@@ -1,1 +1,0 @@
-// Intentionally empty: keeps the support library non-empty before any helper exists.

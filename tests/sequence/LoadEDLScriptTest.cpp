@@ -44,7 +44,7 @@ TEST(LoadEDLScript, EmbeddedTextIsTheScriptFile) {
 }
 
 TEST(LoadEDLScript, PlainPerlPrintsBannersAndTheParsedEffects) {
-  const seqtest::RunResult r = seqtest::Run({"perl", SourceFile("src/fx/LoadEDL.pl"), Fixture("basic.txt"), "v1"});
+  const seqtest::RunResult r = seqtest::RunProgram({"perl", SourceFile("src/fx/LoadEDL.pl"), Fixture("basic.txt"), "v1"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out,
             "+++ LoadEDL.pl: sequence (edit decision list) parser\n"
@@ -60,14 +60,14 @@ TEST(LoadEDLScript, PlainPerlPrintsBannersAndTheParsedEffects) {
             "6: effect=Wavelet parameter=clip mode=1\n"
             "7: audio music.ogg\n");
 
-  const seqtest::RunResult none = seqtest::Run({"perl", SourceFile("src/fx/LoadEDL.pl")});
+  const seqtest::RunResult none = seqtest::RunProgram({"perl", SourceFile("src/fx/LoadEDL.pl")});
   EXPECT_NE(none.out.find("Please enter the name of the file as a parameter.\n"), std::string::npos);
 }
 
 TEST(LoadEDLScript, CompileModeWritesACppSourceOfItself) {
   seqtest::ScratchDir dir;
   const std::string out = dir / "script.cpp";
-  const seqtest::RunResult r = seqtest::Run({"perl", SourceFile("src/fx/LoadEDL.pl"), "compile", out});
+  const seqtest::RunResult r = seqtest::RunProgram({"perl", SourceFile("src/fx/LoadEDL.pl"), "compile", out});
   EXPECT_EQ(r.status, 0);
   const std::string source = seqtest::ReadText(out);
   EXPECT_NE(source.find("const char g_strLOADEDLPL[] ="), std::string::npos);

@@ -142,7 +142,7 @@ struct RunResult {
 };
 
 // Runs a program (no shell) and collects its standard output, standard error and exit status.
-inline RunResult Run(const std::vector<std::string>& argv) {
+inline RunResult RunProgram(const std::vector<std::string>& argv) {
   ScratchDir dir;
   const std::string outPath = dir / "out", errPath = dir / "err";
   std::fflush(nullptr);

@@ -20,6 +20,7 @@ struct Command {
 // One line per subcommand.
 const Command kCommands[] = {
     {"pack", "create, list and extract resource packs", PackCommand},
+    {"edl", "show what the player makes of a sequence (edl dump)", EdlCommand},
 };
 
 void PrintUsage(std::FILE* out) {

@@ -1,0 +1,39 @@
+# A missing or damaged pack: the pack's error text is shown once ("Error message" box, and on
+# standard error), the program exits 0, and the main window never opens.
+source "$(dirname "$0")/lib/common.bash"
+
+run_bad() {  # run_bad LABEL EXPECTED-TEXT [program args...]
+  local label=$1 text=$2; shift 2
+  note "$label"
+  (cd "$WORK/$label" && exec "$@") >"$WORK/$label.out" 2>"$WORK/$label.err" &
+  local pid=$!; PIDS+=("$pid")
+  dismiss_box "Error message" 15 || fail "$label: no error box"
+  local rc; rc=$(wait_exit "$pid" 20)
+  [ "$rc" = 0 ] || fail "$label: exit code $rc"
+  local n; n=$(grep -cF "Error message: $text" "$WORK/$label.err" || true)
+  [ "$n" = 1 ] || { cat "$WORK/$label.err"; fail "$label: expected the text once, got $n"; }
+  no_window zephview || fail "$label: the main window opened"
+}
+
+mkdir -p "$WORK/missing" "$WORK/damaged" "$WORK/truncated"
+head -c 4096 /dev/urandom > "$WORK/damaged/ZUL-Silo.zul"
+head -c 100 "$BIN/ZUL-Silo.zul" > "$WORK/truncated/ZUL-Silo.zul"
+
+run_bad missing "Slacker: Error opening the pack file for reading." "$BIN/zephview-dev" --mode 0 --window
+run_bad damaged "Slacker: Bad signature." "$BIN/zephview-dev" --mode 0 --window
+run_bad truncated "Slacker: Unexpected end of the pack file." "$BIN/zephview-dev" --mode 0 --window
+
+note "without a display the text goes to standard error only"
+mkdir -p "$WORK/headless"
+rc=0
+(cd "$WORK/headless" && env -u DISPLAY -u WAYLAND_DISPLAY "$BIN/zephview") >"$WORK/headless.out" 2>"$WORK/headless.err" || rc=$?
+[ "$rc" = 0 ] || fail "headless: exit code $rc"
+# With no display the launcher cannot be created either: that is the first failure shown.
+grep -qF "Error message: Error creating the dialog." "$WORK/headless.err" || { cat "$WORK/headless.err"; fail "headless: no text"; }
+rc=0
+(cd "$WORK/headless" && env -u DISPLAY -u WAYLAND_DISPLAY "$BIN/zephview-dev" --mode 0 --window) \
+  >"$WORK/headless2.out" 2>"$WORK/headless2.err" || rc=$?
+[ "$rc" = 0 ] || fail "headless dev: exit code $rc"
+[ "$(grep -cF "Error message: Slacker: Error opening the pack file for reading." "$WORK/headless2.err")" = 1 ] \
+  || { cat "$WORK/headless2.err"; fail "headless dev: expected the pack text once"; }
+echo "error scenarios passed"

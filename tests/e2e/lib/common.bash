@@ -1,0 +1,86 @@
+# Shared helpers of the end-to-end scenarios: run the real programs on the test display and
+# drive them with real key presses (xdotool), read the screen back (ImageMagick's import).
+set -euo pipefail
+
+BIN=${ZEPH_BIN_DIR:?ZEPH_BIN_DIR must name the build bin/ folder}
+: "${DISPLAY:?the scenarios need an X display (the test command starts Xvfb)}"
+export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
+
+WORK=$(mktemp -d /tmp/zeph-e2e.XXXXXX)
+PIDS=()
+cleanup() {
+  for p in "${PIDS[@]:-}"; do [ -n "$p" ] && kill "$p" 2>/dev/null || true; done
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+note() { echo "--- $*"; }
+
+# find_window TITLE -> the id of a mapped top-level window with exactly that title.
+# (Read from the window tree: SDL writes titles as UTF-8 strings, which xdotool's name search
+# does not always match.)
+find_window() {
+  local title=$1 id
+  for id in $(xwininfo -root -tree 2>/dev/null | grep -F "\"$title\": (" | awk '{print $1}'); do
+    if xwininfo -id "$id" 2>/dev/null | grep -q "Map State: IsViewable"; then echo "$id"; return 0; fi
+  done
+  return 1
+}
+
+# wait_window TITLE [SECONDS] -> prints the window id
+wait_window() {
+  local title=$1 limit=${2:-20} id
+  for _ in $(seq $((limit * 10))); do
+    if id=$(find_window "$title"); then echo "$id"; return 0; fi
+    sleep 0.1
+  done
+  return 1
+}
+
+# no_window TITLE: true when no mapped window has that title
+no_window() { ! find_window "$1" >/dev/null; }
+
+focus() { xdotool windowfocus --sync "$1" 2>/dev/null || xdotool windowfocus "$1"; sleep 0.2; }
+
+press() {  # press WINDOW KEY...
+  local id=$1; shift
+  focus "$id"
+  for k in "$@"; do xdotool key "$k"; sleep 0.15; done
+}
+
+# wait_exit PID SECONDS -> exit status of the process (fails the scenario on time-out)
+wait_exit() {
+  local pid=$1 limit=$2
+  for _ in $(seq $((limit * 10))); do
+    if ! kill -0 "$pid" 2>/dev/null; then
+      local rc=0
+      wait "$pid" || rc=$?
+      echo "$rc"
+      return 0
+    fi
+    sleep 0.1
+  done
+  fail "process $pid still running after ${limit}s"
+}
+
+# geometry ID -> "WxH"
+geometry() { xdotool getwindowgeometry "$1" | sed -n 's/.*Geometry: //p'; }
+
+# screenshot ID FILE: the window's pixels
+screenshot() { import -window "$1" "$2"; }
+
+# pixel FILE X Y -> "r,g,b" (0-255)
+pixel() {
+  convert "$1" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:
+}
+
+# dismiss_box TITLE-REGEX: presses Return in the message box of that title, if one shows up
+dismiss_box() {
+  local id
+  if id=$(wait_window "$1" "${2:-10}"); then press "$id" Return; return 0; fi
+  return 1
+}
+
+# make_pack DIR: the default production's pack, copied into DIR
+make_pack() { cp "$BIN/ZUL-Silo.zul" "$1/ZUL-Silo.zul"; }

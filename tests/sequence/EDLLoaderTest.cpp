@@ -114,6 +114,18 @@ TEST_F(LoaderTest, CrlfSequenceFromThePackLoadsLikeTheFile) {
   EXPECT_EQ(timeline.GetLength(), 91000u);
 }
 
+TEST_F(LoaderTest, TimelineLoadSequenceRunsTheLoader) {
+  const std::string text = seqtest::ReadText(Fixture("basic.txt"));
+  pack.Open(seqtest::WritePack(dir, {{kSequenceEntry, text}, {"music.ogg", "x"}}).c_str());
+  testing::internal::CaptureStdout();
+  timeline.LoadSequence(kSequenceEntry, "loading.jpg", true, &pack, nullptr);
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(seqtest::DescribeBlocks(timeline, "music.ogg"), seqtest::kBasicBlocks);
+  EXPECT_EQ(timeline.GetEffectCount(), 5u);
+  EXPECT_EQ(timeline.GetLength(), 91000u);
+  EXPECT_EQ(timeline.GetPack(), &pack);
+}
+
 TEST_F(LoaderTest, VerboseLoaderPrintsItsBanners) {
   loader.SetVerbose(true);
   testing::internal::CaptureStdout();

@@ -1,0 +1,187 @@
+// Picture decoding through FreeImage and upload as an OpenGL texture.
+#include "resources/Map.h"
+
+#include <FreeImage.h>
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "host/Error.h"
+#include "resources/Slacker.h"
+
+namespace {
+
+constexpr GLenum kRectangleTarget = 0x84F5;
+
+// FreeImage's plugins are registered once per process (the shared library does it itself,
+// the static one needs the call; a second registration only counts a reference).
+void InitialiseFreeImage() {
+  struct Library {
+    Library() { FreeImage_Initialise(FALSE); }
+    ~Library() { FreeImage_DeInitialise(); }
+  };
+  static Library library;
+}
+
+// ---- I/O over a pack memory file: the handle is the Packfile being decoded ----
+
+unsigned DLL_CALLCONV ReadProc(void* buffer, unsigned size, unsigned count, fi_handle handle) {
+  auto* file = static_cast<Packfile*>(handle);
+  const std::uint32_t total = file->GetSize();
+  if (size == 0 || count == 0 || file->position >= total) return 0;
+  const std::uint64_t wanted = static_cast<std::uint64_t>(size) * count;
+  const std::uint64_t left = total - file->position;
+  const std::uint64_t bytes = std::min(wanted, left);
+  std::memcpy(buffer, file->GetData() + file->position, static_cast<std::size_t>(bytes));
+  file->position += static_cast<std::uint32_t>(bytes);
+  return static_cast<unsigned>(bytes / size);
+}
+
+int DLL_CALLCONV SeekProc(fi_handle handle, long offset, int origin) {
+  auto* file = static_cast<Packfile*>(handle);
+  switch (origin) {
+    case SEEK_SET: file->position = static_cast<std::uint32_t>(offset); break;
+    case SEEK_CUR: file->position += static_cast<std::uint32_t>(offset); break;
+    case SEEK_END: file->position = file->GetSize() + static_cast<std::uint32_t>(offset); break;
+    default: break;
+  }
+  return 0;
+}
+
+long DLL_CALLCONV TellProc(fi_handle handle) { return static_cast<long>(static_cast<Packfile*>(handle)->position); }
+
+bool IsPowerOfTwoSide(unsigned side) { return side >= 2 && (side & (side - 1)) == 0; }
+
+std::uint8_t ClampToByte(float v) {
+  if (!(v > 0.0f)) return 0;  // negative and NaN
+  if (v >= 1.0f) return 255;
+  return static_cast<std::uint8_t>(v * 255.0f + 0.5f);
+}
+
+// Floating-point colour pictures: each channel clamped to [0, 1] and scaled to a byte.
+FIBITMAP* ConvertFloatColour(FIBITMAP* dib, bool alpha) {
+  const unsigned w = FreeImage_GetWidth(dib), h = FreeImage_GetHeight(dib);
+  FIBITMAP* out = FreeImage_Allocate(static_cast<int>(w), static_cast<int>(h), alpha ? 32 : 24);
+  if (!out) return nullptr;
+  const unsigned channels = alpha ? 4 : 3;
+  for (unsigned y = 0; y < h; ++y) {
+    const float* src = reinterpret_cast<const float*>(FreeImage_GetScanLine(dib, static_cast<int>(y)));
+    BYTE* dst = FreeImage_GetScanLine(out, static_cast<int>(y));
+    for (unsigned x = 0; x < w; ++x, src += channels, dst += channels) {
+      dst[FI_RGBA_RED] = ClampToByte(src[0]);
+      dst[FI_RGBA_GREEN] = ClampToByte(src[1]);
+      dst[FI_RGBA_BLUE] = ClampToByte(src[2]);
+      if (alpha) dst[FI_RGBA_ALPHA] = ClampToByte(src[3]);
+    }
+  }
+  return out;
+}
+
+// A 24- or 32-bit copy of a picture of any other layout, or null when there is none.
+FIBITMAP* ConvertForUpload(FIBITMAP* dib) {
+  switch (FreeImage_GetImageType(dib)) {
+    case FIT_BITMAP: return FreeImage_ConvertTo24Bits(dib);  // 1, 4, 8 (palette or grey), 16 bits
+    case FIT_RGB16: return FreeImage_ConvertTo24Bits(dib);
+    case FIT_RGBA16: return FreeImage_ConvertTo32Bits(dib);
+    case FIT_RGBF: return ConvertFloatColour(dib, false);
+    case FIT_RGBAF: return ConvertFloatColour(dib, true);
+    default: {
+      // One channel of 16 or 32 bits, float or double: scaled to 8-bit grey first.
+      FIBITMAP* grey = FreeImage_ConvertToStandardType(dib, TRUE);
+      if (!grey) return nullptr;
+      FIBITMAP* out = FreeImage_ConvertTo24Bits(grey);
+      FreeImage_Unload(grey);
+      return out;
+    }
+  }
+}
+
+}  // namespace
+
+void Map::BitmapUnloader::operator()(FIBITMAP* dib) const {
+  if (dib) FreeImage_Unload(dib);
+}
+
+Map::Map() { InitialiseFreeImage(); }
+
+Map::~Map() = default;
+
+void Map::LoadImage(const char* fileName, Slacker* pack) {
+  if (!fileName) throw Error("Map: Null filename.");
+  bitmap.reset();
+
+  const FREE_IMAGE_FORMAT format = FreeImage_GetFIFFromFilename(fileName);
+  FIBITMAP* decoded = nullptr;
+  if (!pack) {
+    if (format != FIF_UNKNOWN) decoded = FreeImage_Load(format, fileName, 0);
+  } else {
+    Packfile* file = pack->Find(fileName);
+    if (!file) throw Error("Map: File does not exist in memory.");
+    file->position = 0;
+    if (format != FIF_UNKNOWN && file->GetData()) {
+      FreeImageIO io{};
+      io.read_proc = ReadProc;
+      io.write_proc = nullptr;
+      io.seek_proc = SeekProc;
+      io.tell_proc = TellProc;
+      decoded = FreeImage_LoadFromHandle(format, &io, static_cast<fi_handle>(file), 0);
+    }
+  }
+  bitmap.reset(decoded);
+  name.assign(fileName, std::min(std::strlen(fileName), kMaxNameLength));
+}
+
+void Map::Upload() {
+  GLuint id = 0;
+  glGenTextures(1, &id);
+  texture = id;
+  if (!bitmap) return;
+
+  const GLenum target = Target();
+  glBindTexture(target, texture);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+  glTexParameteri(target, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  const GLint wrap = target == GL_TEXTURE_2D ? GL_REPEAT : GL_CLAMP;
+  glTexParameteri(target, GL_TEXTURE_WRAP_S, wrap);
+  glTexParameteri(target, GL_TEXTURE_WRAP_T, wrap);
+
+  const bool plain = FreeImage_GetImageType(bitmap.get()) == FIT_BITMAP;
+  const unsigned bpp = FreeImage_GetBPP(bitmap.get());
+  if (!plain || (bpp != 24 && bpp != 32)) {
+    BitmapPtr converted(ConvertForUpload(bitmap.get()));
+    if (!converted) return;  // a layout nothing converts: the texture stays empty
+    bitmap = std::move(converted);
+  }
+  const bool withAlpha = FreeImage_GetBPP(bitmap.get()) == 32;
+
+  // The rows go up exactly as FreeImage stores them: bottom row first, each padded to a
+  // multiple of 4 bytes.
+  glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+  glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+  glTexImage2D(target, 0, withAlpha ? 4 : 3, static_cast<GLsizei>(FreeImage_GetWidth(bitmap.get())),
+               static_cast<GLsizei>(FreeImage_GetHeight(bitmap.get())), 0, withAlpha ? GL_BGRA : GL_BGR,
+               GL_UNSIGNED_BYTE, FreeImage_GetBits(bitmap.get()));
+  glPopClientAttrib();
+}
+
+bool Map::IsPowerOfTwo() const { return IsPowerOfTwoSide(GetWidth()) && IsPowerOfTwoSide(GetHeight()); }
+
+std::uint32_t Map::Target() const { return IsPowerOfTwo() ? GL_TEXTURE_2D : kRectangleTarget; }
+
+std::uint32_t Map::GetWidth() const { return bitmap ? FreeImage_GetWidth(bitmap.get()) : 0; }
+
+std::uint32_t Map::GetHeight() const { return bitmap ? FreeImage_GetHeight(bitmap.get()) : 0; }
+
+void Map::Reset() {
+  bitmap.reset();
+  name.clear();
+  uTiling = vTiling = angle = 0.0;
+  texture = 0;
+}

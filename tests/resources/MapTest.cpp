@@ -1,0 +1,318 @@
+// Map: decoding pictures from the pack and from disk, failures, and the texture upload
+// (target, wrap, pixel layout, depth conversions) read back from a real GL context.
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "host/Error.h"
+#include "resources/Map.h"
+#include "resources/MapTestUtil.h"
+#include "support/GlContext.h"
+
+namespace {
+
+using maptest::Bitmap;
+using maptest::Bytes;
+using maptest::Colour;
+using maptest::Encode;
+using maptest::Pattern;
+using maptest::TestPack;
+
+constexpr GLenum kRect = 0x84F5;
+
+std::string RaisedText(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const Error& e) {
+    return e.what();
+  }
+  return "(nothing raised)";
+}
+
+TEST(MapLoad, DecodesFromThePackWhateverTheCaseOfTheName) {
+  const Bytes png = Encode(Pattern(640, 480).get(), FIF_PNG);
+  TestPack pack({{"C:\\Demo\\Pics\\Intro.png", png}});
+  Map map;
+  map.LoadImage("c:\\demo\\pics\\INTRO.PNG", pack.get());
+  ASSERT_NE(map.GetBitmap(), nullptr);
+  EXPECT_EQ(map.GetWidth(), 640u);
+  EXPECT_EQ(map.GetHeight(), 480u);
+  EXPECT_STREQ(map.GetName(), "c:\\demo\\pics\\INTRO.PNG");
+  EXPECT_EQ(map.GetTexture(), 0u);  // nothing uploaded yet
+}
+
+TEST(MapLoad, LoadingTheSameEntryTwiceDecodesFromTheStartBothTimes) {
+  TestPack pack({{"a.png", Encode(Pattern(33, 17).get(), FIF_PNG)}, {"b.jpg", Encode(Pattern(8, 8).get(), FIF_JPEG)}});
+  Map map;
+  for (const char* name : {"a.png", "b.jpg", "a.png", "a.png"}) {
+    map.LoadImage(name, pack.get());
+    ASSERT_NE(map.GetBitmap(), nullptr) << name;
+  }
+  EXPECT_EQ(map.GetWidth(), 33u);
+  // The pixels survive the round trip, so the second decode read the whole entry.
+  RGBQUAD q;
+  ASSERT_TRUE(FreeImage_GetPixelColor(map.GetBitmap(), 5, 9, &q));
+  EXPECT_EQ(q.rgbRed, maptest::PatternColour(5, 9).r);
+  EXPECT_EQ(q.rgbGreen, maptest::PatternColour(5, 9).g);
+}
+
+TEST(MapLoad, UndecodablePicturesLeaveAnEmptyMapWithoutRaising) {
+  const Bytes png = Encode(Pattern(64, 64).get(), FIF_PNG);
+  Bytes jpeg = Encode(Pattern(64, 64).get(), FIF_JPEG);
+  ASSERT_GT(jpeg.size(), 200u);
+  Bytes corruptJpeg = jpeg;
+  for (std::size_t i = 20; i < corruptJpeg.size(); i += 3) corruptJpeg[i] = static_cast<std::uint8_t>(i * 7);
+  const Bytes truncatedPng(png.begin(), png.begin() + static_cast<long>(png.size() / 2));
+  const Bytes truncatedJpeg(jpeg.begin(), jpeg.begin() + 100);
+
+  TestPack pack({{"corrupt.jpg", corruptJpeg},
+                 {"truncated.png", truncatedPng},
+                 {"truncated.jpg", truncatedJpeg},
+                 {"empty.png", Bytes{}},
+                 {"noext", png},           // the format comes from the name only
+                 {"pic.dat", png},
+                 {"png-named.jpg", png}});  // a PNG under a JPEG name goes to the JPEG decoder
+  for (const char* name : {"corrupt.jpg", "truncated.png", "truncated.jpg", "empty.png", "noext", "pic.dat",
+                           "png-named.jpg"}) {
+    Map map;
+    map.LoadImage("truncated.png", pack.get());  // an older bitmap is released first
+    EXPECT_NO_THROW(map.LoadImage(name, pack.get())) << name;
+    EXPECT_EQ(map.GetBitmap(), nullptr) << name;
+    EXPECT_STREQ(map.GetName(), name);
+  }
+}
+
+TEST(MapLoad, FailuresRaiseTheirTexts) {
+  TestPack pack({{"a.png", Encode(Pattern(4, 4).get(), FIF_PNG)}});
+  Map map;
+  EXPECT_EQ(RaisedText([&] { map.LoadImage(nullptr, pack.get()); }), "Map: Null filename.");
+  EXPECT_EQ(RaisedText([&] { map.LoadImage(nullptr, nullptr); }), "Map: Null filename.");
+  EXPECT_EQ(RaisedText([&] { map.LoadImage("missing.png", pack.get()); }), "Map: File does not exist in memory.");
+}
+
+TEST(MapLoad, DecodesFromDiskWithoutAPack) {
+  packtest::ScratchDir dir;
+  const std::string path = dir / "disk.png";
+  packtest::WriteFile(path, Encode(Pattern(20, 10).get(), FIF_PNG));
+  Map map;
+  map.LoadImage(path.c_str(), nullptr);
+  ASSERT_NE(map.GetBitmap(), nullptr);
+  EXPECT_EQ(map.GetWidth(), 20u);
+  map.LoadImage((dir / "absent.png").c_str(), nullptr);
+  EXPECT_EQ(map.GetBitmap(), nullptr);
+}
+
+TEST(MapLoad, PowerOfTwoSidesChooseTheTarget) {
+  struct Case {
+    unsigned w, h;
+    bool pot;
+  };
+  const Case cases[] = {{256, 128, true}, {2, 2, true}, {640, 480, false}, {1, 256, false},
+                        {256, 1, false},  {1, 1, false}, {512, 96, false}, {4096, 2, true}};
+  std::vector<std::pair<std::string, Bytes>> entries;
+  for (const Case& c : cases)
+    entries.push_back({std::to_string(c.w) + "x" + std::to_string(c.h) + ".png", Encode(Pattern(c.w, c.h).get(), FIF_PNG)});
+  TestPack pack(entries);
+  for (const Case& c : cases) {
+    Map map;
+    const std::string name = std::to_string(c.w) + "x" + std::to_string(c.h) + ".png";
+    map.LoadImage(name.c_str(), pack.get());
+    ASSERT_NE(map.GetBitmap(), nullptr) << name;
+    EXPECT_EQ(map.IsPowerOfTwo(), c.pot) << name;
+    EXPECT_EQ(map.Target(), c.pot ? static_cast<std::uint32_t>(GL_TEXTURE_2D) : kRect) << name;
+  }
+  Map empty;
+  EXPECT_FALSE(empty.IsPowerOfTwo());
+}
+
+TEST(MapLoad, ResetClearsEveryField) {
+  TestPack pack({{"a.png", Encode(Pattern(4, 4).get(), FIF_PNG)}});
+  Map map;
+  map.LoadImage("a.png", pack.get());
+  map.uTiling = 2.0;
+  map.vTiling = 3.0;
+  map.angle = 0.5;
+  map.Reset();
+  EXPECT_EQ(map.GetBitmap(), nullptr);
+  EXPECT_STREQ(map.GetName(), "");
+  EXPECT_EQ(map.uTiling, 0.0);
+  EXPECT_EQ(map.vTiling, 0.0);
+  EXPECT_EQ(map.angle, 0.0);
+  EXPECT_EQ(map.GetTexture(), 0u);
+}
+
+// ---- upload, on a GL context ----
+
+GLint TexParameter(GLenum target, GLenum name) {
+  GLint v = 0;
+  glGetTexParameteriv(target, name, &v);
+  return v;
+}
+
+GLint LevelParameter(GLenum target, GLenum name) {
+  GLint v = 0;
+  glGetTexLevelParameteriv(target, 0, name, &v);
+  return v;
+}
+
+// The texture's texels as RGBA, rows bottom first.
+std::vector<std::uint8_t> Texels(GLenum target, unsigned w, unsigned h) {
+  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(w) * h * 4);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glGetTexImage(target, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  return rgba;
+}
+
+class MapUpload : public ::testing::Test {
+ protected:
+  gltest::GlContext gl{32, 32};
+};
+
+TEST_F(MapUpload, TargetWrapAndPixelsFollowTheSize) {
+  ZEPH_REQUIRE_GL(gl);
+  struct Case {
+    unsigned w, h;
+    GLenum target;
+    GLint wrap;
+  };
+  // 5 x 3 rows are padded to 4 bytes, so a wrong row length would shift every row.
+  const Case cases[] = {{256, 128, GL_TEXTURE_2D, GL_REPEAT},
+                        {640, 480, kRect, GL_CLAMP},
+                        {1, 256, kRect, GL_CLAMP},
+                        {5, 3, kRect, GL_CLAMP}};
+  std::vector<std::pair<std::string, Bytes>> entries;
+  for (const Case& c : cases)
+    entries.push_back({std::to_string(c.w) + "x" + std::to_string(c.h) + ".png", Encode(Pattern(c.w, c.h).get(), FIF_PNG)});
+  TestPack pack(entries);
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+    Map map;
+    map.LoadImage((std::to_string(c.w) + "x" + std::to_string(c.h) + ".png").c_str(), pack.get());
+    map.Upload();
+    ASSERT_NE(map.GetTexture(), 0u);
+    ASSERT_EQ(map.Target(), c.target);
+    glBindTexture(c.target, map.GetTexture());
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    EXPECT_EQ(TexParameter(c.target, GL_TEXTURE_WRAP_S), c.wrap);
+    EXPECT_EQ(TexParameter(c.target, GL_TEXTURE_WRAP_T), c.wrap);
+    EXPECT_EQ(TexParameter(c.target, GL_TEXTURE_MIN_FILTER), GL_LINEAR);
+    EXPECT_EQ(TexParameter(c.target, GL_TEXTURE_MAG_FILTER), GL_LINEAR);
+    EXPECT_EQ(LevelParameter(c.target, GL_TEXTURE_WIDTH), static_cast<GLint>(c.w));
+    EXPECT_EQ(LevelParameter(c.target, GL_TEXTURE_HEIGHT), static_cast<GLint>(c.h));
+    EXPECT_EQ(LevelParameter(c.target, GL_TEXTURE_INTERNAL_FORMAT), 3);  // bytes per pixel
+    GLint env = 0;
+    glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &env);
+    EXPECT_EQ(env, GL_MODULATE);
+
+    // Texel (x, y) is picture pixel (x, y) counted from the bottom: t = 0 is the bottom row.
+    const std::vector<std::uint8_t> texels = Texels(c.target, c.w, c.h);
+    int wrong = 0;
+    for (unsigned y = 0; y < c.h; ++y)
+      for (unsigned x = 0; x < c.w; ++x) {
+        const Colour want = maptest::PatternColour(x, y);
+        const std::uint8_t* t = &texels[(static_cast<std::size_t>(y) * c.w + x) * 4];
+        if (t[0] != want.r || t[1] != want.g || t[2] != want.b || t[3] != 255) ++wrong;
+      }
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
+// Pictures of every depth: 24 and 32 bits go up as they are, others are converted to 24 bits,
+// or to 32 when they carry alpha.
+TEST_F(MapUpload, DepthsAreConvertedTo24Or32Bits) {
+  ZEPH_REQUIRE_GL(gl);
+  const Bitmap rgb = Pattern(6, 4);
+  const Bitmap rgba = Pattern(6, 4, 32);
+  struct Case {
+    const char* name;
+    Bitmap dib;
+    FREE_IMAGE_FORMAT format;
+    unsigned bpp;  // of the held bitmap after Upload
+    bool alpha;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"grey8.png", Bitmap(FreeImage_ConvertToGreyscale(rgb.get())), FIF_PNG, 24, false});
+  cases.push_back({"palette8.bmp", Bitmap(FreeImage_ColorQuantize(rgb.get(), FIQ_WUQUANT)), FIF_BMP, 24, false});
+  cases.push_back({"palette4.bmp", Bitmap(FreeImage_ConvertTo4Bits(rgb.get())), FIF_BMP, 24, false});
+  cases.push_back({"mono1.png", Bitmap(FreeImage_Threshold(rgb.get(), 128)), FIF_PNG, 24, false});
+  cases.push_back({"rgb16.bmp", Bitmap(FreeImage_ConvertTo16Bits565(rgb.get())), FIF_BMP, 24, false});
+  cases.push_back({"rgb24.png", Bitmap(FreeImage_Clone(rgb.get())), FIF_PNG, 24, false});
+  cases.push_back({"rgba32.png", Bitmap(FreeImage_Clone(rgba.get())), FIF_PNG, 32, true});
+  cases.push_back({"rgb48.png", Bitmap(FreeImage_ConvertToType(rgb.get(), FIT_RGB16)), FIF_PNG, 24, false});
+  cases.push_back({"rgba64.png", Bitmap(FreeImage_ConvertToType(rgba.get(), FIT_RGBA16)), FIF_PNG, 32, true});
+  cases.push_back({"rgbf.pfm", Bitmap(FreeImage_ConvertToRGBF(rgb.get())), FIF_PFM, 24, false});
+  cases.push_back({"rgbaf.exr", Bitmap(FreeImage_ConvertToRGBAF(rgba.get())), FIF_EXR, 32, true});
+  cases.push_back({"grey16.png", Bitmap(FreeImage_ConvertToUINT16(rgb.get())), FIF_PNG, 24, false});
+  cases.push_back({"float.pfm", Bitmap(FreeImage_ConvertToFloat(rgb.get())), FIF_PFM, 24, false});
+
+  std::vector<std::pair<std::string, Bytes>> entries;
+  for (const Case& c : cases) {
+    ASSERT_NE(c.dib, nullptr) << c.name;
+    const Bytes file = Encode(c.dib.get(), c.format);
+    ASSERT_FALSE(file.empty()) << c.name;
+    entries.push_back({c.name, file});
+  }
+  TestPack pack(entries);
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Map map;
+    map.LoadImage(c.name, pack.get());
+    ASSERT_NE(map.GetBitmap(), nullptr);
+    map.Upload();
+    ASSERT_NE(map.GetTexture(), 0u);
+    EXPECT_EQ(FreeImage_GetImageType(map.GetBitmap()), FIT_BITMAP);
+    EXPECT_EQ(FreeImage_GetBPP(map.GetBitmap()), c.bpp);
+    glBindTexture(kRect, map.GetTexture());
+    EXPECT_EQ(LevelParameter(kRect, GL_TEXTURE_WIDTH), 6);
+    EXPECT_EQ(LevelParameter(kRect, GL_TEXTURE_INTERNAL_FORMAT), c.alpha ? 4 : 3);
+
+    // The texels are the converted bitmap's pixels.
+    const std::vector<std::uint8_t> texels = Texels(kRect, 6, 4);
+    int wrong = 0;
+    for (unsigned y = 0; y < 4; ++y)
+      for (unsigned x = 0; x < 6; ++x) {
+        RGBQUAD q{};
+        FreeImage_GetPixelColor(map.GetBitmap(), x, y, &q);
+        const std::uint8_t* t = &texels[(y * 6 + x) * 4];
+        const int alpha = c.alpha ? q.rgbReserved : 255;
+        if (t[0] != q.rgbRed || t[1] != q.rgbGreen || t[2] != q.rgbBlue || t[3] != alpha) ++wrong;
+      }
+    EXPECT_EQ(wrong, 0);
+  }
+
+  // A 32-bit picture keeps its alpha channel.
+  Map map;
+  map.LoadImage("rgba32.png", pack.get());
+  map.Upload();
+  glBindTexture(kRect, map.GetTexture());
+  const std::vector<std::uint8_t> texels = Texels(kRect, 6, 4);
+  EXPECT_EQ(texels[(2 * 6 + 3) * 4 + 3], maptest::PatternColour(3, 2).a);
+  // A 24-bit conversion of a palette picture holds the palette's colours.
+  Map palette;
+  palette.LoadImage("grey8.png", pack.get());
+  palette.Upload();
+  RGBQUAD q{};
+  FreeImage_GetPixelColor(palette.GetBitmap(), 1, 1, &q);
+  EXPECT_EQ(q.rgbRed, q.rgbGreen);
+  EXPECT_EQ(q.rgbGreen, q.rgbBlue);
+}
+
+TEST_F(MapUpload, WithoutABitmapOnlyTheTextureNameIsMade) {
+  ZEPH_REQUIRE_GL(gl);
+  TestPack pack({{"broken.png", Bytes{1, 2, 3}}});
+  Map map;
+  map.LoadImage("broken.png", pack.get());
+  ASSERT_EQ(map.GetBitmap(), nullptr);
+  map.Upload();
+  EXPECT_NE(map.GetTexture(), 0u);
+  Map other;
+  other.Upload();
+  EXPECT_NE(other.GetTexture(), 0u);
+  EXPECT_NE(other.GetTexture(), map.GetTexture());
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+}  // namespace

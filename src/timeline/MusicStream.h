@@ -22,3 +22,6 @@ class MusicStream {
   // Text of the last error of the sound system (shown when playing fails).
   virtual const char* LastErrorText() = 0;
 };
+
+// Text shown for a sound-system error code ("Unknown error" for a code outside the table).
+const char* MusicErrorText(int code);

@@ -34,11 +34,12 @@ std::string Audio(const std::string& music, int start, int length) {
 // A loader run against a pack built from (name, text) entries.
 class LoaderTest : public testing::Test {
  protected:
-  // Loads text as the pack's sequence entry; the pack also holds "music.ogg".
-  void LoadFromPack(const std::string& text, bool openMusic = true) {
+  // Loads text as the pack's sequence entry; the pack also holds "music.ogg", which is not
+  // opened (no sound device in tests).
+  void LoadFromPack(const std::string& text) {
     const std::string path = seqtest::WritePack(dir, {{kSequenceEntry, text}, {"music.ogg", "not really music"}});
     pack.Open(path.c_str());
-    loader.SetOpenMusic(openMusic);
+    loader.SetOpenMusic(false);
     loader.LoadEDL("c:\\trabalho\\democode\\zephkit\\demos\\QOR.TXT", &timeline, &pack, nullptr);
   }
   std::string ErrorOf(const std::string& text) {
@@ -59,9 +60,9 @@ class LoaderTest : public testing::Test {
 
 TEST_F(LoaderTest, BasicSequenceBuildsBlocksAndSharedEffects) {
   timeline.AttachStream(std::make_unique<seqtest::FixedMusic>(90000));
-  testing::internal::CaptureStdout();
+  seqtest::CapturedStdout capture;
   loader.LoadEDL(Fixture("basic.txt").c_str(), &timeline, nullptr, nullptr);
-  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string out = capture.Take();
 
   EXPECT_EQ(seqtest::DescribeBlocks(timeline, loader.GetMusicName()), seqtest::kBasicBlocks);
   EXPECT_EQ(timeline.GetAudioBlock(), 7);
@@ -105,9 +106,9 @@ TEST_F(LoaderTest, BasicSequenceBuildsBlocksAndSharedEffects) {
 }
 
 TEST_F(LoaderTest, CrlfSequenceFromThePackLoadsLikeTheFile) {
-  testing::internal::CaptureStdout();
+  seqtest::CapturedStdout capture;
   LoadFromPack(seqtest::ToCrlf(seqtest::ReadText(Fixture("basic.txt"))));
-  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string out = capture.Take();
   EXPECT_NE(out.find("Loading from memory...\n"), std::string::npos);
   EXPECT_EQ(seqtest::DescribeBlocks(timeline, loader.GetMusicName()), seqtest::kBasicBlocks);
   EXPECT_EQ(timeline.GetEffectCount(), 5u);
@@ -117,9 +118,10 @@ TEST_F(LoaderTest, CrlfSequenceFromThePackLoadsLikeTheFile) {
 TEST_F(LoaderTest, TimelineLoadSequenceRunsTheLoader) {
   const std::string text = seqtest::ReadText(Fixture("basic.txt"));
   pack.Open(seqtest::WritePack(dir, {{kSequenceEntry, text}, {"music.ogg", "x"}}).c_str());
-  testing::internal::CaptureStdout();
+  // With a stream already there, the timeline opens no music of its own.
+  timeline.AttachStream(std::make_unique<seqtest::FixedMusic>(90000));
+  seqtest::CapturedStdout quiet;
   timeline.LoadSequence(kSequenceEntry, "loading.jpg", true, &pack, nullptr);
-  testing::internal::GetCapturedStdout();
   EXPECT_EQ(seqtest::DescribeBlocks(timeline, "music.ogg"), seqtest::kBasicBlocks);
   EXPECT_EQ(timeline.GetEffectCount(), 5u);
   EXPECT_EQ(timeline.GetLength(), 91000u);
@@ -128,9 +130,9 @@ TEST_F(LoaderTest, TimelineLoadSequenceRunsTheLoader) {
 
 TEST_F(LoaderTest, VerboseLoaderPrintsItsBanners) {
   loader.SetVerbose(true);
-  testing::internal::CaptureStdout();
+  seqtest::CapturedStdout capture;
   LoadFromPack(kHeader + Effect("FX Film 1", 0, 1000));
-  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string out = capture.Take();
   const std::vector<std::string> banners = {
       "--- Perl EDL loader starts ------------------------------------------------\n\n",
       "+++ usage: [perl] LoadEDL.pl [compile] [filename [v1 | v2]]\n\n",
@@ -173,9 +175,9 @@ TEST(LoaderLength, LengthRules) {
     Timeline timeline;
     if (c.music) timeline.AttachStream(std::make_unique<seqtest::FixedMusic>(c.music));
     EDLLoader loader;
-    testing::internal::CaptureStdout();
+    loader.SetOpenMusic(false);
+    seqtest::CapturedStdout quiet;
     loader.LoadEDL(path.c_str(), &timeline, nullptr, nullptr);
-    testing::internal::GetCapturedStdout();
     EXPECT_EQ(timeline.GetLength(), c.length);
   }
 }
@@ -201,17 +203,17 @@ TEST_F(LoaderTest, RefusedSequences) {
     SCOPED_TRACE(c.text);
     Timeline fresh;
     EDLLoader fresh_loader;
+    fresh_loader.SetOpenMusic(false);
     seqtest::ScratchDir d;
     Slacker p(false);
     p.Open(seqtest::WritePack(d, {{kSequenceEntry, c.text}, {"music.ogg", "x"}}).c_str());
-    testing::internal::CaptureStdout();
     std::string error = "(no error)";
     try {
+      seqtest::CapturedStdout quiet;
       fresh_loader.LoadEDL(kSequenceEntry, &fresh, &p, nullptr);
     } catch (const Error& e) {
       error = e.what();
     }
-    testing::internal::GetCapturedStdout();
     EXPECT_EQ(error, c.error);
     EXPECT_FALSE(fresh_loader.HasInterpreter());
   }
@@ -230,9 +232,10 @@ TEST_F(LoaderTest, MissingPackEntry) {
 
 TEST_F(LoaderTest, MusicCanBeLeftClosedButIsStillTheAudioBlock) {
   // The pack has no such music: opening it would fail.
-  testing::internal::CaptureStdout();
-  LoadFromPack(kHeader + Effect("FX Film 1", 0, 8000) + Audio("missing.ogg", 0, 9000), false);
-  testing::internal::GetCapturedStdout();
+  {
+    seqtest::CapturedStdout quiet;
+    LoadFromPack(kHeader + Effect("FX Film 1", 0, 8000) + Audio("missing.ogg", 0, 9000));
+  }
   EXPECT_EQ(loader.GetMusicName(), "missing.ogg");
   EXPECT_EQ(timeline.GetAudioBlock(), 1);
   EXPECT_EQ(timeline.GetStream(), nullptr);
@@ -240,9 +243,8 @@ TEST_F(LoaderTest, MusicCanBeLeftClosedButIsStillTheAudioBlock) {
 
   Timeline other;
   EDLLoader opening;
-  testing::internal::CaptureStdout();
+  seqtest::CapturedStdout quiet;
   EXPECT_THROW(opening.LoadEDL(kSequenceEntry, &other, &pack, nullptr), Error);
-  testing::internal::GetCapturedStdout();
 }
 
 TEST_F(LoaderTest, ScriptsThatFailHalfway) {
@@ -264,14 +266,13 @@ TEST_F(LoaderTest, ScriptsThatFailHalfway) {
     Timeline fresh;
     EDLLoader fresh_loader;
     fresh_loader.UseScriptForTests(c.script.c_str());
-    testing::internal::CaptureStdout();
     std::string error;
     try {
+      seqtest::CapturedStdout quiet;
       fresh_loader.LoadEDL("unused", &fresh, nullptr, nullptr);
     } catch (const Error& e) {
       error = e.what();
     }
-    testing::internal::GetCapturedStdout();
     if (c.error) {
       EXPECT_EQ(error, c.error);
       continue;
@@ -291,9 +292,10 @@ TEST_F(LoaderTest, HostileValuesStayData) {
       "1;2;99999999999999999999999;1e400;1;x;x;0;\"$(touch pwned)\";`touch pwned`;VIDEO;"
       "\"FX Film 1 ${\\ `touch pwned`}\";0;-5;99999999999999999999;1e999;-1e999;nan\n" +
       Effect("FX Film 99999999999999999999", 10, 20);
-  testing::internal::CaptureStdout();
-  LoadFromPack(text);
-  testing::internal::GetCapturedStdout();
+  {
+    seqtest::CapturedStdout quiet;
+    LoadFromPack(text);
+  }
   EXPECT_FALSE(std::filesystem::exists(dir / "pwned"));
   ASSERT_EQ(timeline.GetBlockCount(), 2u);
   ASSERT_EQ(timeline.GetEffectCount(), 1u);

@@ -116,18 +116,18 @@ TEST(PerlHost, EveryParseStartsFreshAndClosingIsIdempotent) {
 }
 
 TEST(PerlHost, PrintAndScriptOutputStayInOrder) {
-  testing::internal::CaptureStdout();
+  seqtest::CapturedStdout capture;
   {
     PerlHost host;
     host.Print("before\n");
-    ASSERT_TRUE(host.RunScript("print \"script\\n\"; sub Say { print \"sub $_[0]\\n\"; }", "", ""));
+    EXPECT_TRUE(host.RunScript("print \"script\\n\"; sub Say { print \"sub $_[0]\\n\"; }", "", ""));
     host.Print("host %d\n", 1);
     host.CallSub("Say", {"x"});
     host.Print("host %s\n", "2");
     host.CloseInterpreter();
     host.Print("after\n");
   }
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "before\nscript\nhost 1\nsub x\nhost 2\nafter\n");
+  EXPECT_EQ(capture.Take(), "before\nscript\nhost 1\nsub x\nhost 2\nafter\n");
 
   // The console can be standard error instead, for the script as well.
   testing::internal::CaptureStdout();
@@ -135,7 +135,7 @@ TEST(PerlHost, PrintAndScriptOutputStayInOrder) {
   {
     PerlHost host;
     host.SetConsole(PerlHost::Console::StdErr);
-    ASSERT_TRUE(host.RunScript("print \"script\\n\";", "", ""));
+    EXPECT_TRUE(host.RunScript("print \"script\\n\";", "", ""));
     host.Print("host\n");
   }
   const std::string out = testing::internal::GetCapturedStdout();

@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "fx/FX.h"
 #include "fx/Registry.h"
 #include "resources/PackWriter.h"
@@ -133,6 +135,22 @@ class FixedMusic : public MusicStream {
 
  private:
   std::uint32_t lengthMs;
+};
+
+// Captures standard output for its lifetime, so a failing test never leaves a capture open.
+class CapturedStdout {
+ public:
+  CapturedStdout() { testing::internal::CaptureStdout(); }
+  ~CapturedStdout() {
+    if (!taken) testing::internal::GetCapturedStdout();
+  }
+  std::string Take() {
+    taken = true;
+    return testing::internal::GetCapturedStdout();
+  }
+
+ private:
+  bool taken = false;
 };
 
 struct RunResult {

@@ -1,7 +1,35 @@
-// Bitmap-font text output: two fonts built as GL display lists with the window.
+// Bitmap-font text output.
+//
+// Two fonts belong to the timeline: font 0, Verdana bold with a 14-pixel character height,
+// and font 1, Palatino Linotype bold at 36 pixels. Each is 96 display lists, one per
+// character code 32 .. 127 (list base + code - 32), built when the rendering context is
+// created and deleted before it is released. Text is drawn at the current raster position
+// in the current raster colour; each character moves the raster position right by its
+// advance. The printing operations use the fonts of the timeline BuildFonts was last given.
 #pragma once
+
+#include <cstdarg>
+#include <cstdint>
+#include <string>
 
 class Timeline;
 
+// Builds both fonts (needs a current rendering context); raises
+// "System: Error building font bitmaps." when a font's face cannot be loaded.
 void BuildFonts(Timeline* timeline);
+// Deletes the display lists of every font that exists.
 void DeleteFonts(Timeline* timeline);
+// 0 or 1 selects that font for printing; any other value changes nothing.
+void SelectFont(int index);
+// printf-style formatting (at most 255 characters), then the text is drawn. A null format
+// draws nothing.
+void PrintText(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Draws the first count characters of text, all of it when count is at least its length;
+// count 0 draws nothing.
+void PrintSpan(const char* text, std::uint32_t count);
+
+// The formatting step of PrintText: what it would draw (empty for a null format).
+std::string FormatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string FormatTextV(const char* format, va_list args);
+// The number of characters PrintSpan draws.
+std::uint32_t SpanLength(const char* text, std::uint32_t count);

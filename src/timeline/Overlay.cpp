@@ -1,10 +1,63 @@
-// The status message: a short text left by a command, shown for one second.
-// (Its box and the console panel are drawn once text output is available.)
+// The status message and the console: two small text displays drawn over the frame, in the
+// scope's viewport. Layout is in pixels of the scope; drawing uses unit coordinates over the
+// scope with the origin at the bottom left.
+#include <GL/gl.h>
+
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
+#include "host/Text.h"
 #include "platform/Platform.h"
+#include "timeline/Overlay.h"
 #include "timeline/Timeline.h"
+
+namespace {
+
+constexpr std::uint32_t kMessageLifetime = 1000;  // ms
+
+// Saves the state, switches off what would change the colour of flat text and panels and
+// replaces the projection by the unit square over the scope.
+void BeginFlatDrawing() {
+  glPushAttrib(kSavedStateMask);
+  glDisable(GL_TEXTURE_2D);
+  glDisable(kTextureRectangle);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_LIGHTING);
+  glDisable(GL_BLEND);
+  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  glLoadIdentity();
+  glOrtho(0, 1, 0, 1, -1, 1);
+  glMatrixMode(GL_MODELVIEW);
+}
+
+void EndFlatDrawing() {
+  glMatrixMode(GL_PROJECTION);
+  glPopMatrix();
+  glMatrixMode(GL_MODELVIEW);
+  glPopAttrib();
+}
+
+const char* OnOff(bool on) { return on ? "on" : "off"; }
+
+}  // namespace
+
+std::array<std::string, 7> ConsoleLines(const ConsoleState& s) {
+  // An empty production (length 0) shows 0 % rather than a division by zero.
+  const double progress = s.length ? static_cast<double>(s.now) / static_cast<double>(s.length) * 100.0 : 0.0;
+  return {
+      FormatText("%02d:%02d,%2d (%1.0f%%)", static_cast<int>(s.now / 60000), static_cast<int>((s.now / 1000) % 60),
+                 static_cast<int>((s.now % 1000) / 10), progress),
+      FormatText("FPS: %2.1f", s.framesPerSecond),
+      "-------------",
+      FormatText("Textures %s", OnOff(s.textures)),
+      FormatText("Lights %s", OnOff(s.lights)),
+      FormatText("Fog %s", OnOff(s.fog)),
+      FormatText("Blend %s", OnOff(s.blend)),
+  };
+}
 
 void Timeline::ShowMessage(const char* text) {
   message.clear();
@@ -31,12 +84,52 @@ void Timeline::ShowMessageFormatted(const char* format, ...) {
 }
 
 void Timeline::DrawMessage() {
-  if (Sys().TimeGetTime() - messageTick > 1000) {
+  if (Sys().TimeGetTime() - messageTick > kMessageLifetime) {
     message.clear();
     hasMessage = false;
     return;
   }
   if (!hasMessage) return;
+
+  const double W = scopeWidth, H = scopeHeight;
+  const double n = static_cast<double>(message.size());
+  const double boxWidth = 9.0 * n + 25.0;
+  const double boxLeft = W - 10.0 - boxWidth;
+  DrawQuad(boxLeft / W, 10.0 / H, boxWidth / W, 24.0 / H, 0.35f);
+
+  BeginFlatDrawing();
+  glColor4f(0.0f, 1.0f, 0.0f, 1.0f);
+  SelectFont(0);
+  glRasterPos2d((boxLeft + 5.0) / W, 18.0 / H);
+  // The stored text as it is: a percent sign is a character here, not a format.
+  PrintSpan(message.c_str(), static_cast<std::uint32_t>(message.size()));
+  EndFlatDrawing();
 }
 
-void Timeline::DrawOverlay() {}
+void Timeline::DrawOverlay() {
+  // What the last effect left switched on, read before anything is changed.
+  ConsoleState state;
+  state.now = now;
+  state.length = length;
+  state.framesPerSecond = framesPerSecond;
+  state.textures = glIsEnabled(GL_TEXTURE_2D) || glIsEnabled(kTextureRectangle);
+  state.lights = glIsEnabled(GL_LIGHTING);
+  state.fog = glIsEnabled(GL_FOG);
+  state.blend = glIsEnabled(GL_BLEND);
+
+  BeginFlatDrawing();
+  const double W = scopeWidth, H = scopeHeight;
+  const double panelWidth = 115.0, panelHeight = 96.0;  // 8 lines of 12 pixels
+  const double panelLeft = W - 15.0 - panelWidth;
+  DrawQuad(panelLeft / W, (H - 15.0 - panelHeight) / H, panelWidth / W, panelHeight / H, 0.35f);
+
+  SelectFont(0);
+  const std::array<std::string, 7> lines = ConsoleLines(state);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    // The first line in full green, the others a little darker.
+    glColor4f(0.0f, i == 0 ? 1.0f : 0.8f, 0.0f, 1.0f);
+    glRasterPos2d((panelLeft + 8.0) / W, (H - 31.0 - 12.0 * static_cast<double>(i)) / H);
+    PrintSpan(lines[i].c_str(), static_cast<std::uint32_t>(lines[i].size()));
+  }
+  EndFlatDrawing();
+}

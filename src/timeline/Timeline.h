@@ -39,6 +39,19 @@ constexpr std::uint32_t kSavedStateMask = 0x61C9;
 // The rectangle-texture target (pictures whose sides are not powers of two).
 constexpr std::uint32_t kTextureRectangle = 0x84F5;
 
+// The two bitmap fonts of text output (host/Text.h): whether each font exists, the first of
+// its 96 display lists, and the list base the printing operations use (SelectFont).
+struct TimelineFonts {
+  std::array<bool, 2> handles{};
+  std::array<std::uint32_t, 2> listBases{};
+  std::uint32_t currentListBase = 0;
+
+  TimelineFonts() = default;
+  TimelineFonts(const TimelineFonts&) = delete;
+  TimelineFonts& operator=(const TimelineFonts&) = delete;
+  ~TimelineFonts();  // text output stops using fonts that are gone
+};
+
 // Frame commands.
 enum FrameCommand : std::uint32_t {
   kFrameRender = 0,
@@ -114,6 +127,8 @@ class Timeline {
   // The status message, or nullptr when there is none.
   const char* GetMessage() const { return hasMessage ? message.c_str() : nullptr; }
   std::uint32_t GetMessageTick() const { return messageTick; }
+  // The bitmap fonts (built and deleted by host/Text.h).
+  TimelineFonts& GetFonts() { return fonts; }
 
   // ---- read access ----
   std::uint32_t GetNow() const { return now; }
@@ -172,6 +187,7 @@ class Timeline {
   std::uint32_t currentBlock = 0;
   std::unique_ptr<MusicStream> stream;
   std::vector<std::uint8_t> streamData;  // copy of the music entry; lives as long as the stream
+  TimelineFonts fonts;
   std::uint32_t messageTick = 0;
   std::string message;
   bool hasMessage = false;

@@ -4,6 +4,10 @@
 #include <utility>
 
 #include "fx/FX.h"
+#include "fxclouds/FXClouds.h"
+#include "fxgrid/FXGrid.h"
+#include "fxparticles/FXParticles.h"
+#include "fxwobbler/FXWobbler.h"
 
 namespace {
 
@@ -44,6 +48,10 @@ template <class T>
 
 // The fixed table, terminated by a null entry.
 const RegistryEntry kRegistry[] = {
+    {"Clouds", &WithNothing<FXClouds>},
+    {"Grid", &WithPack<FXGrid>},
+    {"Wobbler", &WithNameParameterPack<FXWobbler>},
+    {"Particles", &WithWindowPack<FXParticles>},
     {nullptr, nullptr},
 };
 

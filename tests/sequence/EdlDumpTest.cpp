@@ -69,6 +69,24 @@ TEST(EdlDump, FailuresAndBadUsage) {
   }
 }
 
+TEST(EdlDump, RegisteredEffectsAreBuiltWithTheirOwnLengthAndModes) {
+  const seqtest::RunResult r = seqtest::RunProgram({kTool, "edl", "dump", Fixture("registry.txt")});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "block\t0\tClouds\t \t0\t1\t0\t25000\t0\t25000\t0\t1000\t1\t0\n"
+            "block\t1\tGrid\t \t1\t2\t20000\t30000\t0\t10000\t1000\t0\t0.8\t0\n"
+            "block\t2\tGrid\t \t3\t2\t30000\t40000\t10000\t20000\t0\t0\t0.8\t0\n"
+            "block\t3\tWobbler\tC:\\Trabalho\\democode\\zephkit\\fxwobbler\\logo.jpg\t2\t1\t40000\t70000\t0\t30000\t0\t0\t1\t0\n"
+            "block\t4\tParticles\t \t6\t3\t60000\t80000\t0\t20000\t500\t500\t1\t1\n"
+            "block\t5\taudio\tmusic.mod\t0\t0\t0\t70000\t0\t70000\t0\t0\t1\t0\n"
+            "effect\t0\tClouds\t \t25000\t0\t0\n"
+            "effect\t1\tGrid\t \t40000\t8\t5\n"
+            "effect\t2\tWobbler\tC:\\Trabalho\\democode\\zephkit\\fxwobbler\\logo.jpg\t180000\t7\t4\n"
+            "effect\t3\tParticles\t \t20000\t7\t6\n"
+            "length\t76000\n");
+  EXPECT_NE(r.err.find(" 2:      Grid,  , mode=3, track=2\n"), std::string::npos);
+}
+
 // The full fixture needs the production's effect classes in the registry.
 TEST(EdlDump, BasicSequenceWithTheRegisteredEffects) {
   for (const char* name : {"Film", "Player", "Wobbler", "Wavelet"})

@@ -1,19 +1,111 @@
 // Loading the effects' data once the window and its rendering context exist: one effect per
 // frame behind the revealed loading picture, or all at once behind a progress panel. When the
 // last effect has loaded the pack is released, the music starts and the start tick is taken.
+#include "timeline/Loading.h"
+
 #include <GL/gl.h>
+
+#include <cstring>
 
 #include "fx/FX.h"
 #include "host/Error.h"
+#include "host/System.h"
+#include "host/Text.h"
 #include "platform/Platform.h"
 #include "resources/Map.h"
 #include "resources/Slacker.h"
 #include "timeline/Timeline.h"
 
+namespace {
+
+void UnitQuad() {
+  glBegin(GL_QUADS);
+  glVertex2d(0, 0);
+  glVertex2d(1, 0);
+  glVertex2d(1, 1);
+  glVertex2d(0, 1);
+  glEnd();
+}
+
+void Rect(double x, double y, double w, double h) {
+  glBegin(GL_QUADS);
+  glVertex2d(x, y);
+  glVertex2d(x + w, y);
+  glVertex2d(x + w, y + h);
+  glVertex2d(x, y + h);
+  glEnd();
+}
+
+// Shows what was just drawn in the program's window (none in tests without one).
+void SwapWindow() {
+  System* system = System::Current();
+  if (!system || !system->GetWindow()) return;
+  Sys().SwapBuffers(Sys().GetDC(system->GetWindow()));
+}
+
+}  // namespace
+
+std::string LoadingLine(const FX& effect) {
+  const char* name = effect.GetName();
+  const char* parameter = effect.GetParameter();
+  return FormatText("FX %s %s mode %1d\n", name ? name : "", parameter ? parameter : "",
+                    static_cast<int>(effect.GetMode()));
+}
+
+void DrawLoadingPanel(const std::string& line, int percent) {
+  using namespace loadingpanel;
+  GLint viewport[4] = {0, 0, 0, 0};
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  const double vw = viewport[2], vh = viewport[3];
+
+  glPushAttrib(kSavedStateMask);
+  glDisable(GL_TEXTURE_2D);
+  glDisable(kTextureRectangle);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_LIGHTING);
+  glDisable(GL_FOG);
+  glDisable(GL_BLEND);
+  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  glLoadIdentity();
+  glOrtho(0, vw, 0, vh, -1, 1);  // pixels of the viewport
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glLoadIdentity();
+
+  glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+  const double left = static_cast<int>((vw - kWidth) / 2);
+  const double bottom = static_cast<int>((vh - kHeight) / 2);
+  glColor3f(0.83f, 0.82f, 0.78f);
+  Rect(left, bottom, kWidth, kHeight);
+
+  const int filled = percent < 0 ? 0 : percent > 100 ? kBarWidth : kBarWidth * percent / 100;
+  glColor3f(1.0f, 1.0f, 1.0f);
+  Rect(left + kMargin, bottom + kBarBottom, kBarWidth, kBarHeight);
+  glColor3f(0.0f, 0.33f, 0.80f);
+  Rect(left + kMargin, bottom + kBarBottom, filled, kBarHeight);
+
+  glColor3f(0.0f, 0.0f, 0.0f);
+  glRasterPos2d(left + kMargin, bottom + kHeight - kTextBaseline);
+  SelectFont(0);
+  PrintSpan(line.c_str(), static_cast<std::uint32_t>(std::strcspn(line.c_str(), "\n")));
+
+  glMatrixMode(GL_PROJECTION);
+  glPopMatrix();
+  glMatrixMode(GL_MODELVIEW);
+  glPopMatrix();
+  glPopAttrib();
+}
+
 int Timeline::LoadLoadingScreen() {
   if (loadingScreenName.empty()) return 0;
   loadingScreen = std::make_unique<Map>();
   if (!loadingScreen) throw Error("Timeline: Error loading intro screen.");
+  loadingScreen->LoadImage(loadingScreenName.c_str(), pack);
+  loadingScreen->Upload();
   return 0;
 }
 
@@ -41,23 +133,26 @@ bool Timeline::LoadNextStep() {
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
+    // The picture fills the scope upright, tinted through GL_MODULATE. A rectangle texture
+    // is addressed in pixels, so its far corner is (width, height) rather than (1, 1).
+    const GLenum target = loadingScreen->Target();
+    const double s = target == kTextureRectangle ? loadingScreen->GetWidth() : 1.0;
+    const double t = target == kTextureRectangle ? loadingScreen->GetHeight() : 1.0;
+    glBindTexture(target, loadingScreen->GetTexture());
+    glEnable(target);
     glColor4f(0.9f, 0.7f, 0.0f, 1.0f);
     glBegin(GL_QUADS);
     glTexCoord2d(0, 0); glVertex2d(0, 0);
-    glTexCoord2d(1, 0); glVertex2d(1, 0);
-    glTexCoord2d(1, 1); glVertex2d(1, 1);
-    glTexCoord2d(0, 1); glVertex2d(0, 1);
+    glTexCoord2d(s, 0); glVertex2d(1, 0);
+    glTexCoord2d(s, t); glVertex2d(1, 1);
+    glTexCoord2d(0, t); glVertex2d(0, 1);
     glEnd();
+    glDisable(target);
 
     // The black cover over the part of the picture not revealed yet.
     glTranslated(f, 0, 0);
     glColor4d(0, 0, 0, f);
-    glBegin(GL_QUADS);
-    glVertex2d(0, 0);
-    glVertex2d(1, 0);
-    glVertex2d(1, 1);
-    glVertex2d(0, 1);
-    glEnd();
+    UnitQuad();
 
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
@@ -70,10 +165,16 @@ bool Timeline::LoadNextStep() {
 }
 
 void Timeline::LoadAllWithDialog() {
+  int percent = 0;
   for (std::uint32_t i = 0; i < effectCount; ++i) {
-    GetEffect(i)->Load(nullptr);
+    FX* effect = GetEffect(i);
+    // The panel names the effect being loaded; its bar shows what has loaded before it.
+    DrawLoadingPanel(LoadingLine(*effect), percent);
+    SwapWindow();
+    effect->Load(nullptr);
+    percent = static_cast<int>(static_cast<double>(i + 1) / effectCount * 100.0);
     MSG msg;
-    Sys().PeekMessage(&msg);  // keep the window responsive: one waiting message is taken per step
+    Sys().PeekMessage(&msg);  // one waiting message is taken per step, not dispatched
   }
   FinishLoading();
 }

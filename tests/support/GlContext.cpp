@@ -117,6 +117,11 @@ bool GlContext::SavePng(const std::string& path) const {
   return saved;
 }
 
+void GlContext::Shot(const std::string& name) const {
+  const char* folder = std::getenv("ZEPH_TEST_SHOTS");
+  if (folder && *folder) SavePng(std::string(folder) + "/" + name + ".png");
+}
+
 int CountPixels(const std::vector<std::uint8_t>& rgb, const Rgb& colour, int tolerance) {
   int n = 0;
   for (std::size_t i = 0; i + 2 < rgb.size(); i += 3)

@@ -42,6 +42,9 @@ class GlContext {
   Rgb Pixel(int x, int y, bool front = false) const;
   // The whole back buffer as a PNG file.
   bool SavePng(const std::string& path) const;
+  // Keeps a screenshot for a person to look at: saved as name.png in the folder named by
+  // ZEPH_TEST_SHOTS when that is set, else nothing is written.
+  void Shot(const std::string& name) const;
   void Swap() const;
 
  private:

@@ -183,7 +183,7 @@ TEST_F(OverlayGl, ConsoleAndMessageOverAFrame) {
   timeline.ShowMessage("Pause");
   timeline.DrawMessage();
   const std::vector<std::uint8_t> shot = gl.Read(0, 0, kW, kH);
-  ASSERT_TRUE(gl.SavePng("/tmp/zeph-overlay-console-message.png"));
+  gl.Shot("overlay-console-message");
 
   EXPECT_EQ(At(shot, 400, 300), (Rgb{kGrey, kGrey, kGrey}));  // the frame itself
   EXPECT_EQ(At(shot, 400, 20), (Rgb{0, 0, 0}));              // the bar below the scope

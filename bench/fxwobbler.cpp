@@ -1,0 +1,152 @@
+// Cost of the wobbler: each wobble function over the 1024 vertices of the 31 x 31 sheet, and
+// one full frame at 800 x 600 in every mode on the software renderer (needs an X display;
+// without one the frame benchmark reports an error).
+#include <FreeImage.h>
+#include <GL/gl.h>
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fxwobbler/FXWobbler.h"
+#include "fxwobbler/Wobble.h"
+#include "platform/Platform.h"
+#include "resources/PackWriter.h"
+#include "resources/Slacker.h"
+#include "timeline/Timeline.h"
+
+namespace {
+
+using WobbleFn = void (*)(double, std::uint32_t, std::uint32_t, float*, float*);
+
+void RunWobble(benchmark::State& state, WobbleFn fn) {
+  std::vector<float> u(FXWobbler::kCoordinateCapacity), v(FXWobbler::kCoordinateCapacity);
+  double a = 0.1;
+  for (auto _ : state) {
+    fn(a, 31, 31, u.data(), v.data());
+    benchmark::DoNotOptimize(u.data());
+    benchmark::DoNotOptimize(v.data());
+    a += 0.01;
+  }
+  state.SetItemsProcessed(state.iterations() * 32 * 32);
+}
+void BM_StepWobble1024(benchmark::State& state) { RunWobble(state, wobble::StepWobble); }
+void BM_RingWobble1024(benchmark::State& state) { RunWobble(state, wobble::RingWobble); }
+void BM_DriftWobble1024(benchmark::State& state) { RunWobble(state, wobble::DriftWobble); }
+void BM_StretchWobble1024(benchmark::State& state) { RunWobble(state, wobble::StretchWobble); }
+BENCHMARK(BM_StepWobble1024)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RingWobble1024)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DriftWobble1024)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StretchWobble1024)->Unit(benchmark::kMicrosecond);
+
+LRESULT PlainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  return Sys().DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+// An 800 x 600 window with a current GL context, made through the platform layer.
+struct Window {
+  std::string cls = "zephbenchwobbler" + std::to_string(getpid());
+  HWND hwnd = nullptr;
+  HDC dc = nullptr;
+  HGLRC rc = nullptr;
+  bool ok = false;
+
+  Window() {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display || !Sys().RegisterClass(cls.c_str(), PlainProc)) return;
+    hwnd = Sys().CreateWindow(cls.c_str(), "wobbler", WS_OVERLAPPEDWINDOW, 0, 0, 800, 600);
+    if (!hwnd) return;
+    dc = Sys().GetDC(hwnd);
+    PIXELFORMATDESCRIPTOR pfd;
+    pfd.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+    pfd.cColorBits = 24;
+    pfd.cDepthBits = 16;
+    const int format = dc ? Sys().ChoosePixelFormat(dc, &pfd) : 0;
+    if (format <= 0 || !Sys().SetPixelFormat(dc, format, &pfd)) return;
+    rc = Sys().CreateContext(dc);
+    ok = rc && Sys().MakeCurrent(dc, rc);
+  }
+  ~Window() {
+    if (rc) {
+      Sys().MakeCurrent(nullptr, nullptr);
+      Sys().DeleteContext(rc);
+    }
+    if (dc) Sys().ReleaseDC(hwnd, dc);
+    if (hwnd) Sys().DestroyWindow(hwnd);
+    Sys().UnregisterClass(cls.c_str());
+  }
+};
+
+const char* const kImageName = "C:\\Trabalho\\democode\\zephkit\\fxwobbler\\bench.jpg";
+
+std::unique_ptr<Slacker> PicturePack() {
+  FIBITMAP* dib = FreeImage_Allocate(256, 256, 24);
+  for (int y = 0; y < 256; ++y) {
+    BYTE* row = FreeImage_GetScanLine(dib, y);
+    for (int x = 0; x < 256; ++x) {
+      const BYTE v = ((x / 32) + (y / 32)) % 2 ? 255 : 120;
+      row[x * 3] = row[x * 3 + 1] = row[x * 3 + 2] = v;
+    }
+  }
+  FIMEMORY* mem = FreeImage_OpenMemory();
+  FreeImage_SaveToMemory(FIF_JPEG, dib, mem, JPEG_QUALITYGOOD);
+  BYTE* data = nullptr;
+  DWORD size = 0;
+  FreeImage_AcquireMemory(mem, &data, &size);
+  PackWriter writer;
+  writer.Add(kImageName, data, size);
+  FreeImage_CloseMemory(mem);
+  FreeImage_Unload(dib);
+  const std::vector<std::uint8_t> bytes = writer.Build();
+  std::string path = (std::filesystem::temp_directory_path() / "zephbenchwobbler-XXXXXX").string();
+  const int fd = mkstemp(&path[0]);
+  if (fd < 0) return nullptr;
+  close(fd);
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  auto pack = std::make_unique<Slacker>(false);
+  pack->Open(path.c_str());
+  std::filesystem::remove(path);
+  return pack;
+}
+
+// One frame as the timeline draws a first block: window cleared, 2.35:1 scope (800 x 340),
+// mode state.range(0), finished.
+void BM_WobblerFrame800x600(benchmark::State& state) {
+  Window window;
+  if (!window.ok) {
+    state.SkipWithError("no GL window (is DISPLAY set?)");
+    return;
+  }
+  auto pack = PicturePack();
+  Timeline timeline;
+  timeline.SetReleaseMode(true);
+  timeline.SetScope(3, 800, 600);
+  FXWobbler fx("Wobbler", kImageName, pack.get());
+  fx.Load(nullptr);
+  glPushAttrib(kSavedStateMask);
+  fx.SetStates();
+  fx.SetProjection(timeline.GetScopeWidth(), timeline.GetScopeHeight());
+  fx.SetMode(static_cast<std::uint32_t>(state.range(0)));
+
+  std::uint32_t t = 2000;
+  for (auto _ : state) {
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glDisable(GL_BLEND);
+    fx.Render(t);
+    glFinish();
+    t += 17;
+  }
+  glMatrixMode(GL_MODELVIEW);
+  glPopAttrib();
+}
+BENCHMARK(BM_WobblerFrame800x600)->DenseRange(1, 7)->Unit(benchmark::kMillisecond);
+
+}  // namespace

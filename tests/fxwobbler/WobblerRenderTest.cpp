@@ -216,6 +216,28 @@ TEST_F(WobblerFrame, SecondLayerColourAndRightShift) {
   EXPECT_TRUE(fx->GetColourFlag());
 }
 
+// Mode 0 has no shape of its own: the sheet lies flat and keeps the coordinates it finds,
+// zero after Load (one texel over the whole sheet: a flat fill), else the last mode's.
+TEST_F(WobblerFrame, ModeZeroKeepsTheCoordinatesItFinds) {
+  auto fx = NewEffect();
+  fx->SetMode(0);
+  const Picture flat = Draw(*fx, 0, 1000);
+  for (float h : fx->GetGrid()->heights) ASSERT_EQ(h, 0.0f);
+  for (std::size_t i = 0; i < 32 * 32; ++i) ASSERT_EQ(fx->GetU()[i], 0.0f);
+  EXPECT_GT(gridtest::Count(flat, kScopeY0, kScopeY1).litShare, 0.3);
+  EXPECT_LE(gridtest::DistinctColours(flat), 3);  // black and the fill
+  EXPECT_FALSE(glIsEnabled(GL_FOG));
+  EXPECT_FALSE(glIsEnabled(GL_BLEND));
+
+  Draw(*fx, 1, 2000);
+  const auto u1 = fx->GetU();
+  fx->SetMode(0);
+  Draw(*fx, 0, 5000);
+  EXPECT_EQ(fx->GetU(), u1);
+  for (float h : fx->GetGrid()->heights) ASSERT_EQ(h, 0.0f);
+  EXPECT_TRUE(fx->GetColourFlag());
+}
+
 // Render works on the projection matrix and leaves it current, restored.
 TEST_F(WobblerFrame, RenderLeavesTheProjectionMatrixCurrentAndUnchanged) {
   auto fx = NewEffect();

@@ -31,11 +31,14 @@ class ParticlesFrame : public ::testing::Test {
     timeline.SetReleaseMode(true);
     timeline.SetScope(3, kWidth, kHeight);  // 800 x 340 at y = 130
     pack = particletest::FlarePack();
+    glPushAttrib(kSavedStateMask);
   }
 
   std::unique_ptr<FXParticles> NewEffect() {
     auto fx = std::make_unique<FXParticles>(&host, pack.get());
     fx->Load(nullptr);
+    // The state of the previous effect goes, as when the timeline switches effects.
+    glPopAttrib();
     glPushAttrib(kSavedStateMask);
     fx->SetStates();
     fx->SetProjection(timeline.GetScopeWidth(), timeline.GetScopeHeight());
@@ -139,8 +142,6 @@ TEST_F(ParticlesFrame, EveryFormationDrawsItsColourAndShapeInsideTheScope) {
           << "sums r " << census.r << " g " << census.g << " b " << census.b << ", expected " << c.order;
       EXPECT_TRUE(particletest::MatchesReference(frame, name));
     }
-    glPopAttrib();
-    glPushAttrib(kSavedStateMask);
   }
 }
 

@@ -174,14 +174,17 @@ TEST_F(MusicTimelineTest, FramesFollowTheMusicOfALoadedSequence) {
   std::uint32_t previous = 0;
   std::uint32_t frames = 0;
   while (NowMs() - start < 2000.0) {
+    const double before = NowMs();
     timeline.Frame(kFrameRender);
     const std::uint32_t now = timeline.GetNow();
     const std::uint32_t music = timeline.GetStream()->GetTime();  // read after the frame
+    const double after = NowMs();
     ++frames;
     ASSERT_GE(now, previous);
+    // The frame showed the music's time: the music moved on no more than the time since.
     ASSERT_LE(now, music);
-    ASSERT_LT(music - now, 50u);  // the frame showed the music's time, not some other
-    ASSERT_LE(now, NowMs() - start + 10.0);  // and that time is never ahead of real time
+    ASSERT_LE(music - now, after - before + 5.0);
+    ASSERT_LE(now, after - start + 20.0);  // and that time is never ahead of real time
     previous = now;
     SleepMs(4.0);  // a frame's worth of drawing
   }

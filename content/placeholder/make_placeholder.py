@@ -1,17 +1,20 @@
 #!/usr/bin/env python3
 """Writes the files of the placeholder production into OUTDIR: a sequence holding one audio
-block and a short piece of music (a soft chord, WAV), plus the pack manifest that names them
-under the entries the player looks up. Deterministic: the same bytes every run.
+block, a short piece of music (a soft chord, WAV) and the loading picture (drawn with
+ImageMagick), plus the pack manifest that names them under the entries the player looks up.
+Deterministic: the same bytes every run.
 
 usage: make_placeholder.py OUTDIR
 """
 import math
 import os
 import struct
+import subprocess
 import sys
 
 SEQUENCE_ENTRY = "C:\\Trabalho\\democode\\zephkit\\demos\\qor.txt"
 MUSIC_ENTRY = "C:\\Trabalho\\demodata\\music\\placeholder.wav"
+LOADING_ENTRY = "C:\\Trabalho\\demodata\\images\\QOR\\Loading\\Silo.jpg"
 SECONDS = 24
 RATE = 22050
 
@@ -29,6 +32,12 @@ def write_music(path):
         f.write(b"RIFF" + struct.pack("<I", 36 + len(frames)) + b"WAVE")
         f.write(b"fmt " + struct.pack("<IHHIIHH", 16, 1, 1, RATE, RATE * 2, 2, 16))
         f.write(b"data" + struct.pack("<I", len(frames)) + frames)
+
+
+def write_loading_picture(path):
+    subprocess.run(["convert", "-size", "640x360", "gradient:#1a2a6c-#b21f1f", "-font", "DejaVu-Sans-Bold",
+                    "-pointsize", "48", "-fill", "white", "-gravity", "center", "-annotate", "+0+0", "zephkit",
+                    "-strip", "-quality", "90", path], check=True)
 
 
 def write_sequence(path):
@@ -51,9 +60,11 @@ def main():
     os.makedirs(out, exist_ok=True)
     write_music(os.path.join(out, "placeholder.wav"))
     write_sequence(os.path.join(out, "qor.txt"))
+    write_loading_picture(os.path.join(out, "loading.jpg"))
     with open(os.path.join(out, "manifest.txt"), "w", newline="\n") as f:
         f.write("%s\tqor.txt\n" % SEQUENCE_ENTRY)
         f.write("%s\tplaceholder.wav\n" % MUSIC_ENTRY)
+        f.write("%s\tloading.jpg\n" % LOADING_ENTRY)
     return 0
 
 

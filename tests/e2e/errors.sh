@@ -8,7 +8,7 @@ run_bad() {  # run_bad LABEL EXPECTED-TEXT [program args...]
   (cd "$WORK/$label" && exec "$@") >"$WORK/$label.out" 2>"$WORK/$label.err" &
   local pid=$!; PIDS+=("$pid")
   dismiss_box "Error message" 15 || fail "$label: no error box"
-  local rc; rc=$(wait_exit "$pid" 20)
+  wait_exit "$pid" 20; rc=$RC
   [ "$rc" = 0 ] || fail "$label: exit code $rc"
   local n; n=$(grep -cF "Error message: $text" "$WORK/$label.err" || true)
   [ "$n" = 1 ] || { cat "$WORK/$label.err"; fail "$label: expected the text once, got $n"; }

@@ -10,7 +10,7 @@ id=$(wait_window Nimbral) || fail "the launcher did not appear"
 screenshot "$id" "$WORK/launcher.png"
 [ "$(convert "$WORK/launcher.png" -format '%[fx:standard_deviation>0.01]' info:)" = 1 ] || fail "the launcher is blank"
 press "$id" Escape
-rc=$(wait_exit "$pid" 20)
+wait_exit "$pid" 20; rc=$RC
 [ "$rc" = 0 ] || fail "Exit ended with $rc"
 [ ! -s "$WORK/exit.err" ] || { cat "$WORK/exit.err"; fail "Exit reported something"; }
 no_window zephview || fail "a main window appeared after Exit"
@@ -28,7 +28,7 @@ geom=$(geometry "$main")
 note "main window geometry: $geom"
 [ "$geom" = "640x480" ] || fail "unexpected window size $geom"
 press "$main" Escape
-rc=$(wait_exit "$pid" 20)
+wait_exit "$pid" 20; rc=$RC
 [ "$rc" = 0 ] || fail "the run ended with $rc"
 [ ! -s "$WORK/play.err" ] || { cat "$WORK/play.err"; fail "the run reported an error"; }
 echo "launcher scenario passed"

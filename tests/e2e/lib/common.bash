@@ -49,19 +49,18 @@ press() {  # press WINDOW KEY...
   for k in "$@"; do xdotool key "$k"; sleep 0.15; done
 }
 
-# wait_exit PID SECONDS -> exit status of the process (fails the scenario on time-out)
+# wait_exit PID SECONDS: waits for the program and sets RC to its exit status (fails the
+# scenario on time-out). Call it directly, not in $(...): only this shell can wait for its child.
+RC=""
 wait_exit() {
   local pid=$1 limit=$2
   for _ in $(seq $((limit * 10))); do
-    if ! kill -0 "$pid" 2>/dev/null; then
-      local rc=0
-      wait "$pid" || rc=$?
-      echo "$rc"
-      return 0
-    fi
+    kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
   done
-  fail "process $pid still running after ${limit}s"
+  kill -0 "$pid" 2>/dev/null && fail "process $pid still running after ${limit}s"
+  RC=0
+  wait "$pid" || RC=$?
 }
 
 # geometry ID -> "WxH"

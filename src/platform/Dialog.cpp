@@ -151,9 +151,20 @@ class Dialog {
           }
           float width = 120.0f;
           for (const auto& item : c.items) width = std::max(width, ImGui::CalcTextSize(item.c_str()).x);
-          ImGui::SetNextItemWidth(width + ImGui::GetFrameHeight() + style.FramePadding.x * 2 + 8);
+          width += ImGui::GetFrameHeight() + style.FramePadding.x * 2 + 8;
+          // The combo box's rectangle, for the click that focuses it and the focus frame
+          // (once the list is open, ImGui's "last item" is inside the list).
+          const ImVec2 at = ImGui::GetCursorScreenPos();
+          const ImVec2 to(at.x + width, at.y + ImGui::GetFrameHeight());
+          if (ImGui::IsMouseClicked(ImGuiMouseButton_Left) && ImGui::IsMouseHoveringRect(at, to))
+            keys_.OnClick(i, nullptr);
+          if (keys_.Focus() == i)
+            ImGui::GetWindowDrawList()->AddRect(ImVec2(at.x - 3, at.y - 3), ImVec2(to.x + 3, to.y + 3), kFocusColour,
+                                                4.0f, 0, 1.5f);
+          ImGui::SetNextItemWidth(width);
           const bool valid = c.selected >= 0 && c.selected < static_cast<int>(c.items.size());
-          if (ImGui::BeginCombo("##combo", valid ? c.items[c.selected].c_str() : "")) {
+          const bool open = ImGui::BeginCombo("##combo", valid ? c.items[c.selected].c_str() : "");
+          if (open) {
             comboOpen_ = true;
             if (closeCombo_) ImGui::CloseCurrentPopup();
             for (int k = 0; k < static_cast<int>(c.items.size()); ++k) {
@@ -163,8 +174,6 @@ class Dialog {
             }
             ImGui::EndCombo();
           }
-          if (ImGui::IsItemActivated()) keys_.OnClick(i, nullptr);
-          if (keys_.Focus() == i) DrawFocus();
           break;
         }
         case DialogControl::Radio: {

@@ -55,11 +55,14 @@ int BitsOf(const SDL_DisplayMode& m) { return SDL_BYTESPERPIXEL(m.format) * 8; }
 
 class SdlPlatform final : public Platform {
  public:
+  // Windows left open are destroyed, which also gives the desktop its own display mode back.
+  // SDL's video subsystem stays up: it may be shared with another instance, and unloading
+  // SDL's X11 helper libraries at process exit would leave their caches behind as leaks
+  // nobody can trace.
   ~SdlPlatform() override {
     for (auto& w : windows_)
       if (w->sdl) SDL_DestroyWindow(w->sdl);
     windows_.clear();
-    if (videoOk_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_TIMER);
   }
 
   std::uint32_t TimeGetTime() override {

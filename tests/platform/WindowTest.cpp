@@ -261,15 +261,42 @@ TEST_F(Window, RectanglesAreClientRectangles) {
   EXPECT_EQ(wp.rcNormalPosition.bottom - wp.rcNormalPosition.top, 300);
 }
 
-TEST_F(Window, DisplayModesMustExist) {
+TEST_F(Window, DisplayModesMustExistAndPopupsFillThem) {
   EXPECT_FALSE(Sys().ChangeDisplayMode(123, 45, 32));
   const std::string dims = Capture("xdpyinfo 2>/dev/null | sed -n 's/.*dimensions: *\\([0-9]*x[0-9]*\\) pixels.*/\\1/p'");
   const auto x = dims.find('x');
   if (x == std::string::npos) GTEST_SKIP() << "xdpyinfo does not report the screen size";
   const int w = std::stoi(dims.substr(0, x)), h = std::stoi(dims.substr(x + 1));
-  EXPECT_TRUE(Sys().ChangeDisplayMode(w, h, 32)) << "the desktop's own mode " << dims;
   EXPECT_TRUE(Sys().ChangeDisplayMode(w, h, 16)) << "another depth of an offered size is accepted";
   Sys().RestoreDisplayMode();
+
+  // Window -> full screen -> window, the way the host switches: save the placement, choose
+  // the mode, make the window a popup at (0, 0); then restore the desktop mode, the framed
+  // style and the saved placement.
+  HWND hwnd = Create("zephtest fullscreen", WS_OVERLAPPEDWINDOW, 120, 180, 320, 200);
+  ASSERT_NE(hwnd, nullptr);
+  Sys().ShowWindow(hwnd, SW_SHOWNORMAL);
+  WINDOWPLACEMENT saved;
+  ASSERT_TRUE(Sys().GetWindowPlacement(hwnd, &saved));
+  ASSERT_TRUE(Sys().ChangeDisplayMode(w, h, 32)) << "the desktop's own mode " << dims;
+  Sys().SetWindowStyle(hwnd, WS_POPUP | WS_VISIBLE);
+  Sys().SetWindowPos(hwnd, 0, 0, w, h, SWP_NOZORDER | SWP_FRAMECHANGED | SWP_SHOWWINDOW);
+  RECT client;
+  ASSERT_TRUE(Sys().GetClientRect(hwnd, &client));
+  EXPECT_EQ(client.right, w);
+  EXPECT_EQ(client.bottom, h);
+
+  Sys().RestoreDisplayMode();
+  Sys().SetWindowStyle(hwnd, WS_OVERLAPPEDWINDOW);
+  Sys().SetWindowPos(hwnd, 0, 0, 0, 0, SWP_NOZORDER | SWP_NOMOVE | SWP_NOSIZE | SWP_FRAMECHANGED | SWP_SHOWWINDOW);
+  ASSERT_TRUE(Sys().SetWindowPlacement(hwnd, &saved));
+  ASSERT_TRUE(Sys().GetClientRect(hwnd, &client));
+  EXPECT_EQ(client.right, 320);
+  EXPECT_EQ(client.bottom, 200);
+  WINDOWPLACEMENT now;
+  ASSERT_TRUE(Sys().GetWindowPlacement(hwnd, &now));
+  EXPECT_EQ(now.rcNormalPosition.left, saved.rcNormalPosition.left);
+  EXPECT_EQ(now.rcNormalPosition.top, saved.rcNormalPosition.top);
 }
 
 }  // namespace

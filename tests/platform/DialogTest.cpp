@@ -68,7 +68,7 @@ TEST(ShowDialog, DrivenByKeyPresses) {
         std::system("xdotool key Escape");
         return;
       }
-      std::system(("xdotool windowfocus --sync " + id + " key --delay 40 " + c.keys).c_str());
+      TypeInto(id, c.keys);
     });
     const int result = Sys().ShowDialog(d);
     driver.join();
@@ -93,7 +93,7 @@ TEST(MessageBox, PrintsAndWaitsForTheUserWithADisplay) {
       std::system("xdotool key Return");
       return;
     }
-    std::system(("xdotool windowfocus --sync " + id + " key Return").c_str());
+    TypeInto(id, "Return");
   });
   testing::internal::CaptureStderr();
   const int result = Sys().MessageBox("Timeline: Something broke.", caption.c_str(), MB_ICONERROR);

@@ -127,7 +127,7 @@ TEST_F(Window, KeyPressArrivesAsKeyDownWithItsScanCode) {
   Sys().SetFocus(hwnd);
   const std::string id = FindXWindow(title);
   ASSERT_FALSE(id.empty()) << "xdotool does not see the window";
-  ASSERT_EQ(std::system(("xdotool windowfocus --sync " + id + " key x Left Escape").c_str()), 0);
+  ASSERT_EQ(TypeInto(id, "x Left Escape"), 0);
 
   // A message posted now comes before any translated input.
   Sys().PostMessage(hwnd, WM_NULL, 7, 0);

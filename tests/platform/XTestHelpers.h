@@ -48,6 +48,15 @@ inline std::string FindXWindow(const std::string& title) {
   return std::string();
 }
 
+// Gives window `id` the keyboard focus and types `keys` (xdotool key names) into it as real
+// key presses. Test programs may run at the same time on one display; the lock keeps one
+// program's focus change and key presses from interleaving with another's.
+inline int TypeInto(const std::string& id, const std::string& keys, const std::string& delayMs = "40") {
+  return std::system(("flock -w 60 /tmp/zephkit-xkeys.lock xdotool windowfocus --sync " + id + " key --delay " +
+                      delayMs + " " + keys)
+                         .c_str());
+}
+
 #define SKIP_WITHOUT_DISPLAY()                                               \
   do {                                                                       \
     if (!HaveDisplay()) GTEST_SKIP() << "no X display (DISPLAY is not set)"; \

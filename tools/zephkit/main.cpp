@@ -21,6 +21,8 @@ struct Command {
 const Command kCommands[] = {
     {"pack", "create, list and extract resource packs", PackCommand},
     {"edl", "show what the player makes of a sequence (edl dump)", EdlCommand},
+    {"generate", "write the default production's files and pack manifest", GenerateCommand},
+    {"render", "render one frame of a production into a PNG file", RenderCommand},
 };
 
 void PrintUsage(std::FILE* out) {

@@ -178,8 +178,8 @@ void WriteFlare(const std::string& path) {
 void WriteGridLandscape(const std::string& path) {
   Canvas c(512, 512);
   c.Paint([](double u, double v, int x, int y) {
-    // Sky from teal to rose, a white sun and four ridges of rising darkness.
-    Rgb p = Mix(Rgb{0.08, 0.30, 0.45}, Rgb{0.98, 0.55, 0.50}, Smooth(0.0, 0.62, v));
+    // Sky from deep blue to rose, a white sun and four ridges of rising darkness.
+    Rgb p = Mix(Rgb{0.10, 0.35, 0.80}, Rgb{0.98, 0.60, 0.85}, Smooth(0.0, 0.62, v));
     const double du = u - 0.7, dv = v - 0.42, d = std::sqrt(du * du + dv * dv);
     p = Add(p, Scale(Rgb{1.0, 0.8, 0.5}, std::exp(-d * 8) * 0.5));
     if (d < 0.07) p = Mix(p, Rgb{1.0, 0.96, 0.85}, Smooth(0.07, 0.065, d));
@@ -210,19 +210,20 @@ void WriteGridLandscape(const std::string& path) {
 void WriteGridPoster(const std::string& path) {
   Canvas c(512, 512);
   c.Paint([](double u, double v, int, int) {
-    // Diagonal red and black stripes under a halftone of yellow dots.
+    // Diagonal navy and ice-blue stripes under a halftone of warm dots. The grid draws its
+    // pictures tinted blue, so the design lives mostly in the blue channel.
     const double stripe = std::sin((u + v) * kPi * 12) > 0 ? 1.0 : 0.0;
-    Rgb p = Mix(Rgb{0.08, 0.02, 0.03}, Rgb{0.80, 0.08, 0.10}, stripe);
+    Rgb p = Mix(Rgb{0.04, 0.05, 0.22}, Rgb{0.65, 0.85, 1.00}, stripe);
     const double cell = 1.0 / 32;
     const double cu = std::fmod(u, cell) / cell - 0.5, cv = std::fmod(v, cell) / cell - 0.5;
     const double radius = 0.45 * Smooth(0.9, 0.1, std::sqrt((u - 0.5) * (u - 0.5) + (v - 0.5) * (v - 0.5)) * 1.4);
-    if (std::sqrt(cu * cu + cv * cv) < radius) p = Mix(p, Rgb{1.0, 0.85, 0.10}, 0.85);
+    if (std::sqrt(cu * cu + cv * cv) < radius) p = Mix(p, Rgb{1.0, 0.55, 0.75}, 0.85);
     // A black band behind the words.
     if (v > 0.30 && v < 0.70) p = Mix(p, Rgb{0.02, 0.02, 0.02}, 0.85);
     return p;
   });
   c.Text("U GET NO", 80, 256, 205, Rgb{1.0, 1.0, 1.0});
-  c.Text("RESPECT", 96, 256, 300, Rgb{1.0, 0.85, 0.10});
+  c.Text("RESPECT", 96, 256, 300, Rgb{1.0, 0.80, 0.95});
   c.SaveJpeg(path);
 }
 

@@ -7,6 +7,7 @@
 #include <FreeImage.h>
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -24,13 +25,16 @@ namespace {
 
 const char kUsage[] =
     "usage: zephkit render --pack PACK --time MS [--size WxH] [--aspect 1|2|3]\n"
-    "                      [--sequence ENTRY] -o FILE.png\n"
+    "                      [--sequence ENTRY] [--warmup MS] -o FILE.png\n"
     "\n"
     "Renders the frame the player shows at time MS (milliseconds from the start of the\n"
     "production) into a PNG file: the whole window at WxH (default 800x600) in aspect mode\n"
     "1 (4:3), 2 (16:9) or 3 (2.35:1, the default, with black bars above and below). The\n"
     "sequence ENTRY (default the player's own) is read from PACK, every effect is loaded\n"
-    "first; no sound is opened. A window is opened for the rendering context, so an X\n"
+    "first; no sound is opened. The frames of the MS milliseconds before the time (default\n"
+    "2000) are drawn first at 25 frames a second, as playback would have drawn them: some\n"
+    "effects carry state from frame to frame (the grid reveals its pictures over ~2 s).\n"
+    "A window is opened for the rendering context, so an X\n"
     "display is needed (DISPLAY; e.g. run under xvfb-run).\n";
 
 const char kDefaultSequence[] = "C:\\Trabalho\\democode\\zephkit\\demos\\qor.txt";
@@ -48,7 +52,7 @@ std::uint32_t ParseNumber(const std::string& text, const char* what, unsigned lo
 
 int RenderCommand(const Args& args) {
   std::string packPath, output, sequence = kDefaultSequence;
-  std::uint32_t time = 0, width = 800, height = 600, aspect = 3;
+  std::uint32_t time = 0, width = 800, height = 600, aspect = 3, warmup = 2000;
   bool haveTime = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -75,6 +79,8 @@ int RenderCommand(const Args& args) {
     } else if (a == "--aspect") {
       aspect = ParseNumber(value(), "--aspect", 3);
       if (aspect < 1) throw UsageError("render: --aspect is 1, 2 or 3");
+    } else if (a == "--warmup") {
+      warmup = ParseNumber(value(), "--warmup", 60000);
     } else if (a == "--sequence") {
       sequence = value();
     } else if (a == "-o") {
@@ -110,6 +116,11 @@ int RenderCommand(const Args& args) {
   // A paused clock stays exactly where it is set: pause, read it, then seek.
   timeline->TogglePause();
   timeline->UpdateClock();
+  constexpr std::uint32_t kFrameStep = 40;  // 25 frames a second
+  for (std::uint32_t back = std::min(warmup, time) / kFrameStep * kFrameStep; back > 0; back -= kFrameStep) {
+    timeline->SeekTo(time - back);
+    timeline->Frame(kFrameRender);
+  }
   timeline->SeekTo(time);
   timeline->Frame(kFrameRender);
   glFinish();

@@ -1,0 +1,39 @@
+# The default production as a person plays it: the launcher's "Window" and Enter, then the
+# whole production without a key pressed. The player must end by itself, with exit code 0 and
+# nothing reported, once the timeline is over (the music's length less 4 s). Also checks that
+# the pack's sequence reads as the committed list of blocks.
+source "$(dirname "$0")/lib/common.bash"
+EXPECTED_DUMP="$(dirname "$0")/../content/qor-edl-dump.expected"
+SEQUENCE='C:\Trabalho\democode\zephkit\demos\qor.txt'
+
+note "the pack's sequence reads as the expected blocks"
+"$BIN/zephkit" edl dump --pack "$BIN/ZUL-Silo.zul" --entry "$SEQUENCE" >"$WORK/dump.txt" 2>"$WORK/dump.err" \
+  || { cat "$WORK/dump.err"; fail "edl dump failed"; }
+diff -u "$EXPECTED_DUMP" "$WORK/dump.txt" || fail "the sequence's blocks differ from $EXPECTED_DUMP"
+length_ms=$(sed -n 's/^length\t//p' "$WORK/dump.txt")
+[ "$length_ms" -ge 90000 ] || fail "the production is only $length_ms ms long"
+
+note "the whole production plays and ends by itself after ${length_ms} ms"
+mkdir -p "$WORK/play"
+make_pack "$WORK/play"
+(cd "$WORK/play" && exec "$BIN/zephview") >"$WORK/play.out" 2>"$WORK/play.err" &
+pid=$!; PIDS+=("$pid")
+id=$(wait_window Nimbral) || fail "the launcher did not appear"
+press "$id" alt+w Return
+main=$(wait_window zephview 30) || { cat "$WORK/play.err"; fail "no main window"; }
+started=$(date +%s%N)
+sleep 20
+screenshot "$main" "$WORK/mid.png"
+[ "$(convert "$WORK/mid.png" -format '%[fx:mean>0.01]' info:)" = 1 ] || fail "the window is black 20 s in"
+limit=$(( length_ms / 1000 + 60 ))
+wait_exit "$pid" "$limit"; rc=$RC
+elapsed_ms=$(( ($(date +%s%N) - started) / 1000000 ))
+note "ended after ${elapsed_ms} ms from the window's appearance, exit code $rc"
+[ "$rc" = 0 ] || fail "the run ended with $rc"
+[ ! -s "$WORK/play.err" ] || { cat "$WORK/play.err"; fail "the run reported an error"; }
+# Loading happens after the window appears, so the run may take a little longer than the
+# timeline, never shorter.
+[ "$elapsed_ms" -ge $(( length_ms - 1000 )) ] || fail "ended after ${elapsed_ms} ms, before the timeline's end"
+[ "$elapsed_ms" -le $(( length_ms + 30000 )) ] || fail "ended after ${elapsed_ms} ms, long after the timeline's end"
+no_window zephview || fail "the main window is still there"
+echo "production scenario passed"

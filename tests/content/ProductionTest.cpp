@@ -8,7 +8,11 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <FreeImage.h>
+
+#include <cstdlib>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -160,6 +164,46 @@ TEST_F(Production, PackHoldsEveryEntryTheEffectsLoad) {
   const TimelineBlock* audio = seq.timeline.GetBlock(static_cast<std::uint32_t>(seq.timeline.GetAudioBlock()));
   EXPECT_EQ(samples * 1000 / 44100, audio->end - audio->start);
   EXPECT_EQ(serial, 0x5A4B4954u);
+}
+
+// zephkit render draws the player's window: black letterbox bars around a lit scope, the same
+// pixels on every run. Needs the test display.
+TEST_F(Production, RenderDrawsTheFrameTheWindowShows) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+  struct Case {
+    const char* aspect;
+    int scopeTop;  // first scope row from the top at 200x150
+  };
+  for (const Case& c : {Case{"3", 32}, Case{"1", 0}}) {
+    SCOPED_TRACE(std::string("aspect ") + c.aspect);
+    const std::string png = *dir / (std::string("frame") + c.aspect + ".png");
+    const std::vector<std::string> args = {"render", "--pack", *packPath, "--time", "32500", "--warmup", "480",
+                                           "--size", "200x150", "--aspect", c.aspect, "-o", png};
+    ASSERT_EQ(Zephkit(args), 0);
+    const Bytes first = ReadFile(png);
+    ASSERT_EQ(Zephkit(args), 0);
+    EXPECT_TRUE(first == ReadFile(png)) << "two renders of one frame differ";
+
+    std::unique_ptr<FIBITMAP, void (*)(FIBITMAP*)> dib(FreeImage_Load(FIF_PNG, png.c_str(), 0), FreeImage_Unload);
+    ASSERT_TRUE(dib);
+    ASSERT_EQ(FreeImage_GetWidth(dib.get()), 200u);
+    ASSERT_EQ(FreeImage_GetHeight(dib.get()), 150u);
+    auto rowLight = [&](int fromTop) {
+      const BYTE* line = FreeImage_GetScanLine(dib.get(), 149 - fromTop);
+      int sum = 0;
+      for (int i = 0; i < 200 * 3; ++i) sum += line[i];
+      return sum;
+    };
+    if (c.scopeTop > 0) {
+      EXPECT_EQ(rowLight(0), 0) << "the top bar is not black";
+    }
+    int lit = 0;
+    for (int y = c.scopeTop; y < 150 - c.scopeTop; ++y) lit += rowLight(y) > 0;
+    EXPECT_GT(lit, (150 - 2 * c.scopeTop) / 2) << "the scope is mostly black";
+  }
+  EXPECT_EQ(Zephkit({"render", "--pack", *packPath, "-o", *dir / "x.png"}), 2);  // no --time
+  EXPECT_EQ(Zephkit({"render", "--pack", *packPath, "--time", "0", "--aspect", "4", "-o", *dir / "x.png"}), 2);
+  EXPECT_EQ(Zephkit({"render", "--pack", *dir / "missing.zul", "--time", "0", "-o", *dir / "x.png"}), 1);
 }
 
 TEST(ProductionSequence, EveryModeOnTheBeatWithBothBlendFunctions) {

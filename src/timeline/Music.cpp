@@ -119,8 +119,6 @@ void Timeline::AttachStream(std::unique_ptr<MusicStream> s) {
 
 void Timeline::CloseStream() {
   stream.reset();
-  streamData.clear();
-  streamData.shrink_to_fit();
 }
 
 void Timeline::StartStream(std::uint32_t startOffset) {

@@ -168,7 +168,12 @@ void Timeline::TogglePause() {
   if (paused) {
     if (stream) stream->Stop();
   } else if (stream && now > 0) {
-    StartStream(pauseMark + static_cast<std::uint32_t>(offset));
+    // StartStream adds the audio block's stream start; the pause mark is a stream position
+    // already, so take it off again or every resume would jump ahead by it.
+    std::uint32_t blockStart = 0;
+    if (audioBlock >= 0 && static_cast<std::uint32_t>(audioBlock) < blocks.size())
+      blockStart = blocks[static_cast<std::uint32_t>(audioBlock)]->streamStart;
+    StartStream(pauseMark + static_cast<std::uint32_t>(offset) - blockStart);
     offset = 0;
   }
 }

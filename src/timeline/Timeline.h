@@ -186,7 +186,6 @@ class Timeline {
   double speed = 1.0;
   std::uint32_t currentBlock = 0;
   std::unique_ptr<MusicStream> stream;
-  std::vector<std::uint8_t> streamData;  // copy of the music entry; lives as long as the stream
   TimelineFonts fonts;
   std::uint32_t messageTick = 0;
   std::string message;

@@ -193,6 +193,17 @@ TEST_F(MusicClockTest, PauseStopsTheMusicAndResumeRestartsAtTheSameTime) {
   EXPECT_EQ(timeline.GetNow(), 6000u);
 }
 
+TEST_F(MusicClockTest, ResumeWithAStreamStartContinuesWhereThePauseBegan) {
+  timeline.GetBlock(0)->streamStart = 500;
+  stream->position = 5000;
+  timeline.Frame(kFrameRender);
+  timeline.Frame(kFramePause);
+  timeline.Frame(kFramePause);
+  EXPECT_EQ(stream->position, 5000u);
+  timeline.Frame(kFrameRender);
+  EXPECT_EQ(timeline.GetNow(), 5000u);
+}
+
 TEST_F(MusicClockTest, EndRuleMovesTheMusicBackToZero) {
   stream->position = timeline.GetLength() + 1;
   timeline.Frame(kFrameRender);

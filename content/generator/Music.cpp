@@ -221,7 +221,7 @@ std::vector<float> RenderMusic() {
     const double t = bar * kBar;
     const Chord& chord = kChords[(bar / 2) % 4];
     if (s.pads && bar % 2 == 0)
-      for (int note : chord.notes) Pad(m, t, 2 * kBar, note, bar < 4 ? 0.05 + 0.02 * bar : 0.11);
+      for (int note : chord.notes) Pad(m, t, 2 * kBar, note, bar < 4 ? 0.10 + 0.03 * bar : 0.16);
     for (int beat = 0; beat < 4; ++beat) {
       const double tb = t + beat * kBeat;
       if (s.kick) Kick(m, tb, bar >= 46 ? 0.5 - 0.2 * (bar - 46) : 0.8);
@@ -241,7 +241,7 @@ std::vector<float> RenderMusic() {
       const Note* begin = s.melody == 0 ? kMelodyA : kMelodyB;
       const std::size_t count = s.melody == 0 ? std::size(kMelodyA) : std::size(kMelodyB);
       for (std::size_t i = 0; i < count; ++i) {
-        Lead(m, t + begin[i].beat * kBeat, begin[i].beats * kBeat * 0.9, begin[i].note, 0.14, 0.0);
+        Lead(m, t + begin[i].beat * kBeat, begin[i].beats * kBeat * 0.9, begin[i].note, 0.18, 0.0);
       }
     }
   }

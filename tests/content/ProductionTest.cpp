@@ -31,6 +31,9 @@ using namespace packtest;
 
 extern char** environ;
 
+// fontconfig never frees a few bytes of its parsed configuration (text rasterising uses it).
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace {
 
 const std::string kTool = ZEPH_BIN_DIR "/zephkit";

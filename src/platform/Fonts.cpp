@@ -28,20 +28,33 @@ constexpr Substitute kSubstitutes[] = {
     {"Palatino Linotype", {"P052", "URW Palladio L", "TeX Gyre Pagella"}},
 };
 
+// The font configuration and the fonts it lists, loaded on first use and released at exit.
+FcConfig* Configuration() {
+  struct Holder {
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    ~Holder() {
+      if (config) FcConfigDestroy(config);
+    }
+  };
+  static Holder holder;
+  return holder.config;
+}
+
 // fontconfig's best match for family, or an empty face.
 FontFace Match(const char* family, bool bold) {
   FontFace face;
-  if (!FcInit()) return face;
+  FcConfig* config = Configuration();
+  if (!config) return face;
   FcPattern* pattern = FcPatternCreate();
   if (!pattern) return face;
   FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
   FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
   FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
   FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcConfigSubstitute(config, pattern, FcMatchPattern);
   FcDefaultSubstitute(pattern);
   FcResult result = FcResultNoMatch;
-  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+  FcPattern* match = FcFontMatch(config, pattern, &result);
   FcPatternDestroy(pattern);
   if (!match) return face;
   FcChar8* file = nullptr;

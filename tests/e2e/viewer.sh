@@ -8,20 +8,26 @@ make_pack "$WORK/run"
 pid=$!; PIDS+=("$pid")
 id=$(wait_window zephview 20) || { cat "$WORK/run.err"; fail "no main window"; }
 [ "$(geometry "$id")" = "800x600" ] || fail "window is $(geometry "$id"), not 800x600"
-sleep 1
-press "$id" grave          # the console
-sleep 0.5
-screenshot "$id" "$WORK/a.png"
+# The console sits at the top right of the scope (800x340 at y=130); its first line is pure
+# green. It shows once loading has finished (the effects load one per frame first).
+crop="200x60+600+130"
+green_pixels() {  # green_pixels PNG -> count of pure green pixels in the console area
+  convert "$1" -crop "$crop" +repage -fx 'g>0.8 && r<0.2 && b<0.2 ? 1 : 0' -format '%[fx:int(mean*w*h)]' info:
+}
+press "$id" grave
+lit=0
+for _ in $(seq 40); do
+  screenshot "$id" "$WORK/a.png"
+  lit=$(green_pixels "$WORK/a.png")
+  [ "$lit" -gt 30 ] && break
+  sleep 0.5
+done
+[ "$lit" -gt 30 ] || fail "no console text drawn ($lit green pixels)"
 sleep 1.2
 screenshot "$id" "$WORK/b.png"
 kill -0 "$pid" || fail "the viewer stopped by itself"
-
-# The console sits at the top right of the scope (800x340 at y=130): its text must change.
-crop="200x60+600+130"
-convert "$WORK/a.png" -crop "$crop" +repage "$WORK/a-console.png"
-convert "$WORK/b.png" -crop "$crop" +repage "$WORK/b-console.png"
-lit=$(convert "$WORK/a-console.png" -channel G -separate -format '%[fx:maxima]' info:)
-awk -v v="$lit" 'BEGIN { exit !(v > 0.5) }' || fail "no console text drawn (green maximum $lit)"
+convert "$WORK/a.png" -crop "$crop" +repage -fx 'g>0.8 && r<0.2 && b<0.2 ? 1 : 0' "$WORK/a-console.png"
+convert "$WORK/b.png" -crop "$crop" +repage -fx 'g>0.8 && r<0.2 && b<0.2 ? 1 : 0' "$WORK/b-console.png"
 diff=$(compare -metric AE "$WORK/a-console.png" "$WORK/b-console.png" null: 2>&1 || true)
 [ "${diff%% *}" != 0 ] || fail "two frames 1.2 s apart show the same console: not redrawing"
 # Outside the scope the letterbox bars stay black.
@@ -33,9 +39,18 @@ wait_exit "$pid" 20; rc=$RC
 [ "$rc" = 0 ] || fail "exit code $rc"
 [ ! -s "$WORK/run.err" ] || { cat "$WORK/run.err"; fail "the viewer reported an error"; }
 note "full screen at the display's own mode (1600x1200 on the test display)"
-(cd "$WORK/run" && exec "$BIN/zephview-dev" --mode 5 --fullscreen) >"$WORK/fs.out" 2>"$WORK/fs.err" &
-pid=$!; PIDS+=("$pid")
-id=$(wait_window zephview 20) || { cat "$WORK/fs.err"; fail "no full-screen window"; }
+id=""
+for attempt in 1 2; do
+  (cd "$WORK/run" && exec "$BIN/zephview-dev" --mode 5 --fullscreen) >"$WORK/fs.out" 2>"$WORK/fs.err" &
+  pid=$!; PIDS+=("$pid")
+  if id=$(wait_window zephview 20); then break; fi
+  # The display refused the mode: say what it offers, dismiss the box, try once more.
+  cat "$WORK/fs.err"; xdpyinfo | grep dimensions || true
+  dismiss_box "Error message" 5 || true
+  wait_exit "$pid" 20
+  id=""
+done
+[ -n "$id" ] || fail "no full-screen window"
 sleep 1
 [ "$(geometry "$id")" = "1600x1200" ] || fail "full-screen window is $(geometry "$id")"
 press "$id" Escape

@@ -183,6 +183,7 @@ TEST_F(WindowProcTest, FocusLossPausesAndFocusResumes) {
 
 TEST_F(WindowProcTest, PresentationRunClosesInTheFirstFrameAtItsLength) {
   Open(true);
+  platform.calls.clear();  // loading draws its own progress frames
   platform.tick += 59999;
   Paint();
   EXPECT_FALSE(system->IsQuitting());

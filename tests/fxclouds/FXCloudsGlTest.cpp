@@ -15,6 +15,7 @@
 #include "fxclouds/FXClouds.h"
 #include "fxclouds/Noise.h"
 #include "support/GlContext.h"
+#include "support/ReferenceImage.h"
 #include "timeline/Timeline.h"
 
 namespace {
@@ -22,99 +23,18 @@ namespace {
 constexpr int kWidth = 800, kHeight = 600;
 // The scope of an 800 x 600 window in aspect mode 3 (2.35:1): 800 x 340 at y = 130.
 constexpr int kScopeY = 130, kScopeHeight = 340;
-// References are the frame shrunk 4 times (4 x 4 box average): 200 x 150.
-constexpr int kShrink = 4;
-// A reference pixel counts as different when a channel is off by more than this ...
-constexpr int kChannelTolerance = 12;
-// ... and a frame fails when more than this fraction of its pixels differ.
-constexpr double kMaxDifferentFraction = 0.01;
-
-struct Image {
-  int width = 0, height = 0;
-  std::vector<std::uint8_t> rgb;  // rows bottom first
-};
-
-Image Shrink(const std::vector<std::uint8_t>& rgb, int w, int h) {
-  Image out;
-  out.width = w / kShrink;
-  out.height = h / kShrink;
-  out.rgb.resize(static_cast<std::size_t>(out.width) * out.height * 3);
-  for (int y = 0; y < out.height; ++y)
-    for (int x = 0; x < out.width; ++x)
-      for (int ch = 0; ch < 3; ++ch) {
-        int sum = 0;
-        for (int dy = 0; dy < kShrink; ++dy)
-          for (int dx = 0; dx < kShrink; ++dx)
-            sum += rgb[(static_cast<std::size_t>(y * kShrink + dy) * w + x * kShrink + dx) * 3 + ch];
-        out.rgb[(static_cast<std::size_t>(y) * out.width + x) * 3 + ch] =
-            static_cast<std::uint8_t>(sum / (kShrink * kShrink));
-      }
-  return out;
-}
-
-bool SavePng(const Image& image, const std::string& path) {
-  FIBITMAP* dib = FreeImage_Allocate(image.width, image.height, 24);
-  if (!dib) return false;
-  for (int y = 0; y < image.height; ++y) {
-    BYTE* row = FreeImage_GetScanLine(dib, y);
-    for (int x = 0; x < image.width; ++x) {
-      const std::uint8_t* p = &image.rgb[(static_cast<std::size_t>(y) * image.width + x) * 3];
-      row[x * 3 + FI_RGBA_RED] = p[0];
-      row[x * 3 + FI_RGBA_GREEN] = p[1];
-      row[x * 3 + FI_RGBA_BLUE] = p[2];
-    }
-  }
-  const bool saved = FreeImage_Save(FIF_PNG, dib, path.c_str(), 0);
-  FreeImage_Unload(dib);
-  return saved;
-}
-
-bool LoadPng(const std::string& path, Image& image) {
-  FIBITMAP* loaded = FreeImage_Load(FIF_PNG, path.c_str(), 0);
-  if (!loaded) return false;
-  FIBITMAP* dib = FreeImage_ConvertTo24Bits(loaded);
-  FreeImage_Unload(loaded);
-  if (!dib) return false;
-  image.width = static_cast<int>(FreeImage_GetWidth(dib));
-  image.height = static_cast<int>(FreeImage_GetHeight(dib));
-  image.rgb.resize(static_cast<std::size_t>(image.width) * image.height * 3);
-  for (int y = 0; y < image.height; ++y) {
-    const BYTE* row = FreeImage_GetScanLine(dib, y);
-    for (int x = 0; x < image.width; ++x) {
-      std::uint8_t* p = &image.rgb[(static_cast<std::size_t>(y) * image.width + x) * 3];
-      p[0] = row[x * 3 + FI_RGBA_RED];
-      p[1] = row[x * 3 + FI_RGBA_GREEN];
-      p[2] = row[x * 3 + FI_RGBA_BLUE];
-    }
-  }
-  FreeImage_Unload(dib);
-  return true;
-}
+// References are the frame shrunk 4 times (4 x 4 box average, rounded down): 200 x 150. A
+// reference pixel counts as different when a channel is off by more than 12, and a frame
+// fails when more than 1% of its pixels differ.
+const reftest::ReferenceCheck kCloudCheck = {4, 12, 0.01, reftest::Rounding::Down};
 
 // Compares a frame with its committed reference, or writes the reference when
 // ZEPH_UPDATE_REFERENCES=1.
 void ExpectMatchesReference(const std::vector<std::uint8_t>& rgb, const std::string& name) {
-  const Image shrunk = Shrink(rgb, kWidth, kHeight);
-  const std::string path = std::string(ZEPH_TEST_FIXTURES) + "/fxclouds/" + name + ".png";
-  const char* update = std::getenv("ZEPH_UPDATE_REFERENCES");
-  if (update && std::string(update) == "1") {
-    ASSERT_TRUE(SavePng(shrunk, path)) << path;
-    return;
-  }
-  Image reference;
-  ASSERT_TRUE(LoadPng(path, reference)) << "missing reference " << path
-                                        << " (run with ZEPH_UPDATE_REFERENCES=1 to write it)";
-  ASSERT_EQ(reference.width, shrunk.width);
-  ASSERT_EQ(reference.height, shrunk.height);
-  int different = 0;
-  for (std::size_t i = 0; i < shrunk.rgb.size(); i += 3) {
-    bool off = false;
-    for (int ch = 0; ch < 3; ++ch) off |= std::abs(int(shrunk.rgb[i + ch]) - int(reference.rgb[i + ch])) > kChannelTolerance;
-    different += off;
-  }
-  const double fraction = double(different) / (shrunk.width * shrunk.height);
-  EXPECT_LE(fraction, kMaxDifferentFraction) << name << ": " << different << " pixels differ from the reference";
-  if (fraction > kMaxDifferentFraction) SavePng(shrunk, "/tmp/" + name + "-actual.png");
+  const reftest::Picture frame{kWidth, kHeight, rgb};
+  EXPECT_TRUE(reftest::MatchesReference(frame, std::string(ZEPH_TEST_FIXTURES) + "/fxclouds/" + name + ".png",
+                                        "/tmp/" + name + "-actual.png", kCloudCheck))
+      << name;
 }
 
 class FXCloudsGlTest : public ::testing::Test {

@@ -2,7 +2,6 @@
 // software renderer (needs an X display; without one the frame benchmark reports an error).
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
@@ -11,6 +10,7 @@
 #include "fxclouds/FXClouds.h"
 #include "fxclouds/Noise.h"
 #include "platform/Platform.h"
+#include "support/BenchWindow.h"
 #include "timeline/Timeline.h"
 
 namespace {
@@ -36,48 +36,10 @@ void BM_CloudFrameArithmetic(benchmark::State& state) {
 }
 BENCHMARK(BM_CloudFrameArithmetic);
 
-LRESULT PlainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  return Sys().DefWindowProc(hwnd, message, wParam, lParam);
-}
-
-// An 800 x 600 window with a current GL context, made through the platform layer.
-struct Window {
-  std::string cls = "zephbenchclouds" + std::to_string(getpid());
-  HWND hwnd = nullptr;
-  HDC dc = nullptr;
-  HGLRC rc = nullptr;
-  bool ok = false;
-
-  Window() {
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display || !Sys().RegisterClass(cls.c_str(), PlainProc)) return;
-    hwnd = Sys().CreateWindow(cls.c_str(), "clouds", WS_OVERLAPPEDWINDOW, 0, 0, 800, 600);
-    if (!hwnd) return;
-    dc = Sys().GetDC(hwnd);
-    PIXELFORMATDESCRIPTOR pfd;
-    pfd.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
-    pfd.cColorBits = 24;
-    pfd.cDepthBits = 16;
-    const int format = dc ? Sys().ChoosePixelFormat(dc, &pfd) : 0;
-    if (format <= 0 || !Sys().SetPixelFormat(dc, format, &pfd)) return;
-    rc = Sys().CreateContext(dc);
-    ok = rc && Sys().MakeCurrent(dc, rc);
-  }
-  ~Window() {
-    if (rc) {
-      Sys().MakeCurrent(nullptr, nullptr);
-      Sys().DeleteContext(rc);
-    }
-    if (dc) Sys().ReleaseDC(hwnd, dc);
-    if (hwnd) Sys().DestroyWindow(hwnd);
-    Sys().UnregisterClass(cls.c_str());
-  }
-};
-
 // One frame as the timeline draws it: window cleared, 2.35:1 scope (800 x 340), the effect
 // drawn as a later block (additive), finished.
 void BM_CloudFrame800x600(benchmark::State& state) {
-  Window window;
+  zephbench::BenchWindow window("clouds");
   if (!window.ok) {
     state.SkipWithError("no GL context (is DISPLAY set?)");
     return;

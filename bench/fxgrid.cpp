@@ -18,6 +18,7 @@
 #include "fxgrid/FXGrid.h"
 #include "fxgrid/HeightGrid.h"
 #include "platform/Platform.h"
+#include "support/BenchWindow.h"
 #include "resources/PackWriter.h"
 #include "resources/Slacker.h"
 #include "timeline/Timeline.h"
@@ -52,44 +53,6 @@ void BM_RevealFrame(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_RevealFrame)->Unit(benchmark::kMicrosecond);
-
-LRESULT PlainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  return Sys().DefWindowProc(hwnd, message, wParam, lParam);
-}
-
-// An 800 x 600 window with a current GL context, made through the platform layer.
-struct Window {
-  std::string cls = "zephbenchgrid" + std::to_string(getpid());
-  HWND hwnd = nullptr;
-  HDC dc = nullptr;
-  HGLRC rc = nullptr;
-  bool ok = false;
-
-  Window() {
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display || !Sys().RegisterClass(cls.c_str(), PlainProc)) return;
-    hwnd = Sys().CreateWindow(cls.c_str(), "grid", WS_OVERLAPPEDWINDOW, 0, 0, 800, 600);
-    if (!hwnd) return;
-    dc = Sys().GetDC(hwnd);
-    PIXELFORMATDESCRIPTOR pfd;
-    pfd.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
-    pfd.cColorBits = 24;
-    pfd.cDepthBits = 16;
-    const int format = dc ? Sys().ChoosePixelFormat(dc, &pfd) : 0;
-    if (format <= 0 || !Sys().SetPixelFormat(dc, format, &pfd)) return;
-    rc = Sys().CreateContext(dc);
-    ok = rc && Sys().MakeCurrent(dc, rc);
-  }
-  ~Window() {
-    if (rc) {
-      Sys().MakeCurrent(nullptr, nullptr);
-      Sys().DeleteContext(rc);
-    }
-    if (dc) Sys().ReleaseDC(hwnd, dc);
-    if (hwnd) Sys().DestroyWindow(hwnd);
-    Sys().UnregisterClass(cls.c_str());
-  }
-};
 
 // A 256 x 256 checkerboard as JPEG bytes.
 std::vector<std::uint8_t> Checkerboard() {
@@ -132,7 +95,7 @@ std::unique_ptr<Slacker> PicturePack() {
 // One frame as the timeline draws a first block: window cleared, 2.35:1 scope (800 x 340),
 // mode state.range(0), finished.
 void BM_GridFrame800x600(benchmark::State& state) {
-  Window window;
+  zephbench::BenchWindow window("grid");
   if (!window.ok) {
     state.SkipWithError("no GL window (is DISPLAY set?)");
     return;

@@ -19,6 +19,7 @@
 #include "fxparticles/ParticleFormulas.h"
 #include "host/System.h"
 #include "platform/Platform.h"
+#include "support/BenchWindow.h"
 #include "resources/PackWriter.h"
 #include "resources/Slacker.h"
 #include "timeline/Timeline.h"
@@ -42,44 +43,6 @@ void BM_FormationFrame1200(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * particles.size());
 }
 BENCHMARK(BM_FormationFrame1200)->DenseRange(1, 7)->Unit(benchmark::kMicrosecond);
-
-LRESULT PlainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  return Sys().DefWindowProc(hwnd, message, wParam, lParam);
-}
-
-// An 800 x 600 window with a current GL context, made through the platform layer.
-struct Window {
-  std::string cls = "zephbenchparticles" + std::to_string(getpid());
-  HWND hwnd = nullptr;
-  HDC dc = nullptr;
-  HGLRC rc = nullptr;
-  bool ok = false;
-
-  Window() {
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display || !Sys().RegisterClass(cls.c_str(), PlainProc)) return;
-    hwnd = Sys().CreateWindow(cls.c_str(), "particles", WS_OVERLAPPEDWINDOW, 0, 0, 800, 600);
-    if (!hwnd) return;
-    dc = Sys().GetDC(hwnd);
-    PIXELFORMATDESCRIPTOR pfd;
-    pfd.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
-    pfd.cColorBits = 24;
-    pfd.cDepthBits = 16;
-    const int format = dc ? Sys().ChoosePixelFormat(dc, &pfd) : 0;
-    if (format <= 0 || !Sys().SetPixelFormat(dc, format, &pfd)) return;
-    rc = Sys().CreateContext(dc);
-    ok = rc && Sys().MakeCurrent(dc, rc);
-  }
-  ~Window() {
-    if (rc) {
-      Sys().MakeCurrent(nullptr, nullptr);
-      Sys().DeleteContext(rc);
-    }
-    if (dc) Sys().ReleaseDC(hwnd, dc);
-    if (hwnd) Sys().DestroyWindow(hwnd);
-    Sys().UnregisterClass(cls.c_str());
-  }
-};
 
 // A pack holding the test flare (taken from the source tree) under the sprite's name.
 std::unique_ptr<Slacker> FlarePack() {
@@ -106,7 +69,7 @@ std::unique_ptr<Slacker> FlarePack() {
 // One frame as the timeline draws a first block: window cleared, 2.35:1 scope (800 x 340),
 // formation state.range(0) with the glow pass, finished.
 void BM_ParticlesFrame800x600(benchmark::State& state) {
-  Window window;
+  zephbench::BenchWindow window("particles");
   if (!window.ok) {
     state.SkipWithError("no GL window (is DISPLAY set?)");
     return;

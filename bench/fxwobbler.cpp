@@ -17,6 +17,7 @@
 #include "fxwobbler/FXWobbler.h"
 #include "fxwobbler/Wobble.h"
 #include "platform/Platform.h"
+#include "support/BenchWindow.h"
 #include "resources/PackWriter.h"
 #include "resources/Slacker.h"
 #include "timeline/Timeline.h"
@@ -44,44 +45,6 @@ BENCHMARK(BM_StepWobble1024)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RingWobble1024)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DriftWobble1024)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StretchWobble1024)->Unit(benchmark::kMicrosecond);
-
-LRESULT PlainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  return Sys().DefWindowProc(hwnd, message, wParam, lParam);
-}
-
-// An 800 x 600 window with a current GL context, made through the platform layer.
-struct Window {
-  std::string cls = "zephbenchwobbler" + std::to_string(getpid());
-  HWND hwnd = nullptr;
-  HDC dc = nullptr;
-  HGLRC rc = nullptr;
-  bool ok = false;
-
-  Window() {
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display || !Sys().RegisterClass(cls.c_str(), PlainProc)) return;
-    hwnd = Sys().CreateWindow(cls.c_str(), "wobbler", WS_OVERLAPPEDWINDOW, 0, 0, 800, 600);
-    if (!hwnd) return;
-    dc = Sys().GetDC(hwnd);
-    PIXELFORMATDESCRIPTOR pfd;
-    pfd.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
-    pfd.cColorBits = 24;
-    pfd.cDepthBits = 16;
-    const int format = dc ? Sys().ChoosePixelFormat(dc, &pfd) : 0;
-    if (format <= 0 || !Sys().SetPixelFormat(dc, format, &pfd)) return;
-    rc = Sys().CreateContext(dc);
-    ok = rc && Sys().MakeCurrent(dc, rc);
-  }
-  ~Window() {
-    if (rc) {
-      Sys().MakeCurrent(nullptr, nullptr);
-      Sys().DeleteContext(rc);
-    }
-    if (dc) Sys().ReleaseDC(hwnd, dc);
-    if (hwnd) Sys().DestroyWindow(hwnd);
-    Sys().UnregisterClass(cls.c_str());
-  }
-};
 
 const char* const kImageName = "C:\\Trabalho\\democode\\zephkit\\fxwobbler\\bench.jpg";
 
@@ -119,7 +82,7 @@ std::unique_ptr<Slacker> PicturePack() {
 // One frame as the timeline draws a first block: window cleared, 2.35:1 scope (800 x 340),
 // mode state.range(0), finished.
 void BM_WobblerFrame800x600(benchmark::State& state) {
-  Window window;
+  zephbench::BenchWindow window("wobbler");
   if (!window.ok) {
     state.SkipWithError("no GL window (is DISPLAY set?)");
     return;

@@ -21,6 +21,7 @@
 #include "support/BenchWindow.h"
 #include "resources/PackWriter.h"
 #include "resources/Slacker.h"
+#include "support/TempPack.h"
 #include "timeline/Timeline.h"
 
 namespace {
@@ -76,20 +77,7 @@ std::vector<std::uint8_t> Checkerboard() {
 }
 
 std::unique_ptr<Slacker> PicturePack() {
-  PackWriter writer;
-  writer.Add(FXGrid::kImage1Name, Checkerboard());
-  writer.Add(FXGrid::kImage2Name, Checkerboard());
-  const std::vector<std::uint8_t> bytes = writer.Build();
-  std::string path = (std::filesystem::temp_directory_path() / "zephbenchgrid-XXXXXX").string();
-  const int fd = mkstemp(&path[0]);
-  if (fd < 0) return nullptr;
-  close(fd);
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  auto pack = std::make_unique<Slacker>(false);
-  pack->Open(path.c_str());
-  std::filesystem::remove(path);
-  return pack;
+  return OpenTempPack({{FXGrid::kImage1Name, Checkerboard()}, {FXGrid::kImage2Name, Checkerboard()}});
 }
 
 // One frame as the timeline draws a first block: window cleared, 2.35:1 scope (800 x 340),

@@ -22,6 +22,7 @@
 #include "support/BenchWindow.h"
 #include "resources/PackWriter.h"
 #include "resources/Slacker.h"
+#include "support/TempPack.h"
 #include "timeline/Timeline.h"
 
 namespace {
@@ -51,19 +52,7 @@ std::unique_ptr<Slacker> FlarePack() {
   std::ifstream in(source, std::ios::binary);
   const std::vector<std::uint8_t> flare((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (flare.empty()) return nullptr;
-  PackWriter writer;
-  writer.Add(FXParticles::kFlareName, flare);
-  const std::vector<std::uint8_t> bytes = writer.Build();
-  std::string path = (std::filesystem::temp_directory_path() / "zephbenchparticles-XXXXXX").string();
-  const int fd = mkstemp(&path[0]);
-  if (fd < 0) return nullptr;
-  close(fd);
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                               static_cast<std::streamsize>(bytes.size()));
-  auto pack = std::make_unique<Slacker>(false);
-  pack->Open(path.c_str());
-  std::filesystem::remove(path);
-  return pack;
+  return OpenTempPack({{FXParticles::kFlareName, flare}});
 }
 
 // One frame as the timeline draws a first block: window cleared, 2.35:1 scope (800 x 340),

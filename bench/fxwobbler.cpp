@@ -20,6 +20,7 @@
 #include "support/BenchWindow.h"
 #include "resources/PackWriter.h"
 #include "resources/Slacker.h"
+#include "support/TempPack.h"
 #include "timeline/Timeline.h"
 
 namespace {
@@ -62,21 +63,10 @@ std::unique_ptr<Slacker> PicturePack() {
   BYTE* data = nullptr;
   DWORD size = 0;
   FreeImage_AcquireMemory(mem, &data, &size);
-  PackWriter writer;
-  writer.Add(kImageName, data, size);
+  std::vector<std::uint8_t> picture(data, data + size);
   FreeImage_CloseMemory(mem);
   FreeImage_Unload(dib);
-  const std::vector<std::uint8_t> bytes = writer.Build();
-  std::string path = (std::filesystem::temp_directory_path() / "zephbenchwobbler-XXXXXX").string();
-  const int fd = mkstemp(&path[0]);
-  if (fd < 0) return nullptr;
-  close(fd);
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  auto pack = std::make_unique<Slacker>(false);
-  pack->Open(path.c_str());
-  std::filesystem::remove(path);
-  return pack;
+  return OpenTempPack({{kImageName, picture}});
 }
 
 // One frame as the timeline draws a first block: window cleared, 2.35:1 scope (800 x 340),

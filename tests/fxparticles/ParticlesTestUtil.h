@@ -19,6 +19,7 @@
 #include "fxparticles/FXParticles.h"
 #include "resources/PackWriter.h"
 #include "resources/Slacker.h"
+#include "support/TempPack.h"
 #include "support/ReferenceImage.h"
 
 namespace particletest {
@@ -32,22 +33,9 @@ inline Bytes ReadFile(const std::string& path) {
   return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// A pack file written to a temporary path and opened; the file is removed at once (the pack
-// is held in memory after Open).
+// A pack holding these entries, opened from a temporary file.
 inline std::unique_ptr<Slacker> OpenPack(const std::vector<std::pair<std::string, Bytes>>& entries) {
-  PackWriter writer;
-  for (const auto& e : entries) writer.Add(e.first, e.second);
-  const Bytes bytes = writer.Build();
-  std::string path = (std::filesystem::temp_directory_path() / "zephparticles-XXXXXX").string();
-  const int fd = mkstemp(&path[0]);
-  if (fd < 0) return nullptr;
-  close(fd);
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                               static_cast<std::streamsize>(bytes.size()));
-  auto pack = std::make_unique<Slacker>(false);
-  pack->Open(path.c_str());
-  std::filesystem::remove(path);
-  return pack;
+  return OpenTempPack(entries);
 }
 
 // The pack the effect loads from: the committed 64 x 64 flare under the sprite's name.

@@ -8,7 +8,8 @@
 
 void CycleMode(Timeline& timeline) {
   FX* fx = timeline.GetCurrentEffect();
-  if (!fx) return;
+  // An effect without modes has nothing to cycle through: mode 1 would be out of its range.
+  if (!fx || fx->GetModeCount() == 0) return;
   std::uint32_t next = fx->GetMode() + 1;
   if (next > fx->GetModeCount()) next = 1;
   fx->SetMode(next);

@@ -16,10 +16,10 @@ LPARAM Key(std::uint8_t scan, bool alt = false, bool wasDown = false) {
 
 class WindowProcTest : public ::testing::Test {
  protected:
-  void Open(bool release, bool fullscreen = false) {
+  void Open(bool release, bool fullscreen = false, std::uint32_t modeCount = 3) {
     System::ResetLoadingFinished();
     timeline.SetReleaseMode(release);
-    auto fx = std::make_unique<TestEffect>("A");
+    auto fx = std::make_unique<TestEffect>("A", modeCount);
     effect = fx.get();
     timeline.AddEffect(std::move(fx));
     timeline.AllocateBlocks(1);
@@ -145,6 +145,20 @@ TEST_F(WindowProcTest, DeveloperKeysDriveTheTimelineAndReachTheEffects) {
   EXPECT_EQ(effect->keys, (std::vector<std::uint8_t>{0x1E, 0x2E}));
 }
 
+TEST_F(WindowProcTest, SpaceOnAnEffectWithoutModesChangesNothing) {
+  Open(false, false, 0);
+  Paint();
+  ASSERT_EQ(timeline.GetCurrentEffect(), effect);
+  timeline.ShowMessage("before");
+  for (int i = 0; i < 2; ++i) EXPECT_NO_THROW(Send(WM_KEYDOWN, 0, Key(0x39)));
+  EXPECT_EQ(effect->GetMode(), 0u);
+  EXPECT_STREQ(timeline.GetMessage(), "before");  // no "A: mode" message either
+  EXPECT_EQ(effect->keys, (std::vector<std::uint8_t>{0x39, 0x39}));  // the effect still hears the key
+  EXPECT_FALSE(system->IsQuitting());
+  Paint();  // and the viewer goes on drawing
+  EXPECT_EQ(effect->renders.size(), 2u);
+}
+
 TEST_F(WindowProcTest, MouseMessagesReachTheEffectsOutsidePresentationRuns) {
   Open(false);
   Paint();
@@ -250,7 +264,16 @@ TEST(SystemRun, FullScreenRunSwitchesTheModeAndHidesTheCursor) {
   EXPECT_TRUE(platform.Called("CreateWindow " + std::to_string(WS_POPUP | WS_VISIBLE) + " 0,0 1024x768"));
   EXPECT_TRUE(platform.Called("ShowCursor 0"));
 
+  // A display without that mode: the window covers the desktop with the mode's picture.
   platform.displayModeAvailable = false;
+  platform.calls.clear();
+  System scaled("zephview", 640, 480, 16, true, &timeline);
+  scaled.CreateMainWindow();
+  EXPECT_TRUE(platform.Called("CoverDesktop 640x480"));
+  EXPECT_TRUE(platform.Called("CreateWindow " + std::to_string(WS_POPUP | WS_VISIBLE) + " 0,0 640x480"));
+
+  // Neither the mode nor the desktop: refused.
+  platform.desktopCoverable = false;
   System other("zephview", 1024, 768, 16, true, &timeline);
   try {
     other.CreateMainWindow();

@@ -119,6 +119,7 @@ void Timeline::AttachStream(std::unique_ptr<MusicStream> s) {
 
 void Timeline::CloseStream() {
   stream.reset();
+  streamStarted = false;
 }
 
 void Timeline::StartStream(std::uint32_t startOffset) {
@@ -131,5 +132,7 @@ void Timeline::StartStream(std::uint32_t startOffset) {
     // No owner window: the box stands alone. The production goes on without music.
     Sys().MessageBox(stream->LastErrorText(), "Error!", MB_OK);
     CloseStream();
+    return;
   }
+  streamStarted = true;
 }

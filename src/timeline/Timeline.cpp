@@ -167,7 +167,9 @@ void Timeline::TogglePause() {
   if (!stream) pauseMark = Sys().TimeGetTime() - pauseMark;
   if (paused) {
     if (stream) stream->Stop();
-  } else if (stream && now > 0) {
+  } else if (stream && streamStarted) {
+    // Whatever the time, 0 included: a pause at 0, or a seek to 0 while paused, must not leave
+    // the music stopped. Only a stream that loading has not started yet stays silent.
     // StartStream adds the audio block's stream start; the pause mark is a stream position
     // already, so take it off again or every resume would jump ahead by it.
     std::uint32_t blockStart = 0;

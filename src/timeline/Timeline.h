@@ -186,6 +186,7 @@ class Timeline {
   double speed = 1.0;
   std::uint32_t currentBlock = 0;
   std::unique_ptr<MusicStream> stream;
+  bool streamStarted = false;  // the end of loading started the music: resuming restarts it
   TimelineFonts fonts;
   std::uint32_t messageTick = 0;
   std::string message;

@@ -5,6 +5,7 @@
 #include "host/Error.h"
 #include "host/System.h"
 #include "support/FakePlatform.h"
+#include "support/FakeStream.h"
 #include "support/TestEffect.h"
 #include "timeline/Timeline.h"
 
@@ -157,6 +158,33 @@ TEST_F(WindowProcTest, SpaceOnAnEffectWithoutModesChangesNothing) {
   EXPECT_FALSE(system->IsQuitting());
   Paint();  // and the viewer goes on drawing
   EXPECT_EQ(effect->renders.size(), 2u);
+}
+
+// C X X C with music: the viewer plays from 0 again with its music, and Right moves on from there.
+TEST_F(WindowProcTest, PauseSeekToZeroTwiceAndResumePlaysTheMusicAgain) {
+  auto s = std::make_unique<FakeStream>();
+  FakeStream* stream = s.get();
+  timeline.AttachStream(std::move(s));
+  Open(false);
+  ASSERT_TRUE(stream->playing);  // loading ended during creation
+  stream->position = 5000;
+  Paint();
+  EXPECT_EQ(timeline.GetNow(), 5000u);
+
+  for (std::uint8_t k : {0x2E, 0x2D, 0x2D, 0x2E}) Send(WM_KEYDOWN, 0, Key(k));  // C X X C
+  EXPECT_FALSE(timeline.IsPaused());
+  EXPECT_TRUE(stream->playing);
+  EXPECT_EQ(stream->position, 0u);
+  stream->position = 400;
+  Paint();
+  EXPECT_EQ(timeline.GetNow(), 400u);
+
+  Send(WM_KEYDOWN, 0, Key(0x4D));  // Right
+  EXPECT_EQ(timeline.GetNow(), 1400u);
+  EXPECT_EQ(stream->position, 1400u);
+  stream->position += 250;
+  Paint();
+  EXPECT_EQ(timeline.GetNow(), 1650u);
 }
 
 TEST_F(WindowProcTest, MouseMessagesReachTheEffectsOutsidePresentationRuns) {

@@ -6,39 +6,11 @@
 
 #include "host/Error.h"
 #include "support/FakePlatform.h"
+#include "support/FakeStream.h"
 #include "support/TestEffect.h"
 #include "timeline/Timeline.h"
 
 namespace {
-
-// A music stream whose position the test moves by hand.
-class FakeStream : public MusicStream {
- public:
-  std::uint32_t position = 0;
-  std::uint32_t lengthMs = 90000;
-  bool playing = false;
-  bool playFails = false;
-  int plays = 0, stops = 0;
-  std::vector<std::uint32_t> setTimes;
-
-  std::uint32_t GetLengthMs() override { return lengthMs; }
-  std::uint32_t GetTime() override { return position; }
-  void SetTime(std::uint32_t ms) override {
-    position = ms;
-    setTimes.push_back(ms);
-  }
-  bool Play() override {
-    ++plays;
-    if (playFails) return false;
-    playing = true;
-    return true;
-  }
-  void Stop() override {
-    ++stops;
-    playing = false;
-  }
-  const char* LastErrorText() override { return "Failed to allocate a new channel"; }
-};
 
 class ClockTest : public ::testing::Test {
  protected:
@@ -202,6 +174,71 @@ TEST_F(MusicClockTest, ResumeWithAStreamStartContinuesWhereThePauseBegan) {
   EXPECT_EQ(stream->position, 5000u);
   timeline.Frame(kFrameRender);
   EXPECT_EQ(timeline.GetNow(), 5000u);
+}
+
+// C pauses, X seeks to 0: whatever the time the pause ends at, the music plays again from it
+// and the clock follows the music, fast forward included.
+TEST_F(MusicClockTest, ResumeRestartsTheMusicAtAnyTimeZeroIncluded) {
+  struct Case {
+    const char* what;
+    std::uint32_t pausedAt;
+    int seeksToZero;
+    std::uint32_t streamStart;  // of the audio block
+  } cases[] = {
+      {"pause at 0", 0, 0, 0},
+      {"pause at 0, seek to 0", 0, 1, 0},
+      {"C X C from 5 s", 5000, 1, 0},
+      {"C X X C from 5 s", 5000, 2, 0},
+      {"C X X C with a stream start", 5000, 2, 500},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakePlatform platform;
+    Timeline timeline;
+    auto s = std::make_unique<FakeStream>();
+    FakeStream* stream = s.get();
+    timeline.AllocateBlocks(1);
+    timeline.SetAudioBlock(0);
+    timeline.GetBlock(0)->streamStart = c.streamStart;
+    timeline.AttachStream(std::move(s));
+    timeline.FinishLoading();
+    stream->position = c.pausedAt;
+    timeline.Frame(kFrameRender);
+
+    timeline.Frame(kFramePause);
+    for (int i = 0; i < c.seeksToZero; ++i) timeline.SeekTo(0);
+    timeline.Frame(kFramePause);
+    ASSERT_FALSE(timeline.IsPaused());
+    EXPECT_TRUE(stream->playing);
+    const std::uint32_t expected = c.seeksToZero ? 0 : c.pausedAt;
+    EXPECT_EQ(stream->position, expected);
+    EXPECT_EQ(timeline.GetOffset(), 0);
+
+    stream->position += 700;  // the music plays on
+    timeline.Frame(kFrameRender);
+    EXPECT_EQ(timeline.GetNow(), expected + 700);
+    timeline.Frame(kFrameForward);
+    EXPECT_EQ(timeline.GetNow(), expected + 1700);
+    EXPECT_EQ(stream->position, expected + 1700);
+    stream->position += 300;
+    timeline.Frame(kFrameRender);
+    EXPECT_EQ(timeline.GetNow(), expected + 2000);
+  }
+}
+
+// Losing and regaining the focus while the effects load must not start the music early: the
+// end of loading starts it.
+TEST(MusicStart, ResumingBeforeLoadingHasEndedLeavesTheMusicSilent) {
+  FakePlatform platform;
+  Timeline timeline;
+  auto s = std::make_unique<FakeStream>();
+  FakeStream* stream = s.get();
+  timeline.AttachStream(std::move(s));
+  timeline.TogglePause();
+  timeline.TogglePause();
+  EXPECT_EQ(stream->plays, 0);
+  timeline.FinishLoading();
+  EXPECT_TRUE(stream->playing);
 }
 
 TEST_F(MusicClockTest, EndRuleMovesTheMusicBackToZero) {

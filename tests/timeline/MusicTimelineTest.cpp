@@ -237,6 +237,32 @@ TEST_F(MusicTimelineTest, PauseFreezesSeekWhilePausedAndResumeContinues) {
   RenderUntil(timeline, mark + 1100);
 }
 
+// C X X C: pause, seek to 0 twice, resume. The music plays again from 0 and the clock with it;
+// fast forward then moves on from where the music is.
+TEST_F(MusicTimelineTest, ResumingAfterASeekToZeroPlaysTheMusicFromZero) {
+  Slacker pack(false);
+  Timeline timeline;
+  OpenProduction(timeline, pack);
+  timeline.FinishLoading();
+  RenderUntil(timeline, 300);
+
+  timeline.Frame(kFramePause);
+  timeline.SeekTo(0);
+  timeline.SeekTo(0);
+  EXPECT_EQ(timeline.GetNow(), 0u);
+  const double since = NowMs();
+  timeline.Frame(kFramePause);
+  ASSERT_FALSE(timeline.IsPaused());
+  timeline.Frame(kFrameRender);
+  EXPECT_LE(timeline.GetNow(), NowMs() - since + 1.0);  // from 0, not from the pause
+  RenderUntil(timeline, 200);
+
+  timeline.Frame(kFrameForward);
+  const std::uint32_t forward = timeline.GetNow();
+  EXPECT_GE(forward, 1200u);
+  RenderUntil(timeline, forward + 200);
+}
+
 TEST_F(MusicTimelineTest, WhenTheMusicCannotStartTheProductionRunsOnTheTick) {
   Slacker packA(false), packB(false);
   Timeline playing, silent;

@@ -1,5 +1,6 @@
 # The developer viewer keeps drawing frames until Escape: with the console on, its clock line
-# changes from one screenshot to the next; Escape ends the program with exit code 0.
+# changes from one screenshot to the next, Space on an effect without modes changes nothing;
+# Escape ends the program with exit code 0.
 source "$(dirname "$0")/lib/common.bash"
 
 mkdir -p "$WORK/run"
@@ -23,9 +24,13 @@ for _ in $(seq 40); do
   sleep 0.5
 done
 [ "$lit" -gt 30 ] || fail "no console text drawn ($lit green pixels)"
+# Space during the opening clouds block: the clouds have no modes, so there is nothing to cycle
+# and the viewer goes on (no error box, still drawing below).
+press "$id" space
 sleep 1.2
 screenshot "$id" "$WORK/b.png"
 kill -0 "$pid" || fail "the viewer stopped by itself"
+no_window "Error message" || fail "Space on the clouds raised an error"
 convert "$WORK/a.png" -crop "$crop" +repage -fx 'g>0.8 && r<0.2 && b<0.2 ? 1 : 0' "$WORK/a-console.png"
 convert "$WORK/b.png" -crop "$crop" +repage -fx 'g>0.8 && r<0.2 && b<0.2 ? 1 : 0' "$WORK/b-console.png"
 diff=$(compare -metric AE "$WORK/a-console.png" "$WORK/b-console.png" null: 2>&1 || true)

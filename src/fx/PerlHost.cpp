@@ -31,6 +31,10 @@ PerlHost::PerlHost() = default;
 PerlHost::~PerlHost() { CloseInterpreter(); }
 
 bool PerlHost::RunScript(const char* script, const char* argument1, const char* argument2) {
+  return RunScript(script, std::string(argument1 ? argument1 : ""), std::string(argument2 ? argument2 : ""));
+}
+
+bool PerlHost::RunScript(const char* script, const std::string& argument1, const std::string& argument2) {
   InitPerlOnce();
   CloseInterpreter();
   // The interpreter writes through its own buffers: hand it a clean C stream first.
@@ -44,15 +48,19 @@ bool PerlHost::RunScript(const char* script, const char* argument1, const char* 
   perl_construct(my_perl);
   PL_exit_flags |= PERL_EXIT_DESTRUCT_END;
 
-  // The empty program "0" with the two arguments left in @ARGV. "--" ends the interpreter's
-  // own switches, so an argument that starts with '-' (a sequence text can) stays data and
-  // never becomes a switch such as -e or -M.
-  argumentText = {"", "-e", "0", "--", argument1 ? argument1 : "", argument2 ? argument2 : ""};
+  // The empty program "0". The two arguments never pass through the interpreter's start-up
+  // vector: a C string there would end at a NUL byte, and a text starting with '-' could
+  // become a switch. They are put into @ARGV afterwards as values of their full length.
+  argumentText = {"", "-e", "0"};
   argumentVector.clear();
   for (std::string& s : argumentText) argumentVector.push_back(s.data());
   argumentVector.push_back(nullptr);
   if (perl_parse(my_perl, nullptr, static_cast<int>(argumentText.size()), argumentVector.data(), nullptr) != 0)
     return false;
+  AV* arguments = get_av("main::ARGV", GV_ADD);
+  av_clear(arguments);
+  av_push(arguments, newSVpvn(argument1.data(), argument1.size()));
+  av_push(arguments, newSVpvn(argument2.data(), argument2.size()));
 
   if (console == Console::StdErr) eval_pv("select(STDERR); $| = 1;", FALSE);
   // Compile and run the whole script; its top level calls its main routine. A die is caught
@@ -149,20 +157,28 @@ const char* PerlHost::TextOf(SV* value) {
   return text ? text : "";
 }
 
+std::string PerlHost::StringOf(SV* value) {
+  if (!interpreter || !value) return std::string();
+  PerlInterpreter* my_perl = interpreter;
+  PERL_SET_CONTEXT(my_perl);
+  STRLEN length = 0;
+  const char* text = SvPV(value, length);
+  return text ? std::string(text, length) : std::string();
+}
+
 bool PerlHost::CallSub(const char* name, const std::vector<std::string>& arguments) {
   if (!interpreter || !name) return false;
   PerlInterpreter* my_perl = interpreter;
   PERL_SET_CONTEXT(my_perl);
-  std::vector<std::string> copies(arguments);
-  std::vector<char*> argv;
-  for (std::string& s : copies) argv.push_back(s.data());
-  argv.push_back(nullptr);
-  // A scope of its own, so the argument copies the interpreter makes are freed per call.
+  // A scope of its own, so the argument values are freed per call.
   dSP;
   ENTER;
   SAVETMPS;
   PUSHMARK(SP);
-  call_argv(name, G_DISCARD | G_EVAL, argv.data());
+  EXTEND(SP, static_cast<SSize_t>(arguments.size()));
+  for (const std::string& a : arguments) PUSHs(sv_2mortal(newSVpvn(a.data(), a.size())));
+  PUTBACK;
+  call_pv(name, G_DISCARD | G_EVAL);
   const bool ok = !SvTRUE(ERRSV);
   FREETMPS;
   LEAVE;

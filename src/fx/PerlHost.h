@@ -5,6 +5,9 @@
 // script's @ARGV, never as code), runs it, lets the caller read the arrays and hashes the
 // script left behind, and destroys the interpreter. The loaders derive from it.
 //
+// Texts travel both ways with their length: a NUL byte inside an argument or a value is an
+// ordinary byte, never the end of the text.
+//
 // Scripts run here must not call exit: inside an embedded interpreter that ends the whole
 // process. They stop by returning from their main routine. A script that dies is caught;
 // whatever it built before dying stays readable.
@@ -35,10 +38,12 @@ class PerlHost {
   PerlHost(const PerlHost&) = delete;
   PerlHost& operator=(const PerlHost&) = delete;
 
-  // Runs the script text in a new interpreter whose @ARGV is (argument1, argument2); a null
-  // argument counts as empty. False when the interpreter refused its start-up arguments
-  // (the interpreter then stays allocated until CloseInterpreter). Errors inside the
-  // script are not reported: the caller notices them by missing results.
+  // Runs the script text in a new interpreter whose @ARGV is (argument1, argument2). False
+  // when the interpreter refused its start-up arguments (the interpreter then stays
+  // allocated until CloseInterpreter). Errors inside the script are not reported: the
+  // caller notices them by missing results.
+  bool RunScript(const char* script, const std::string& argument1, const std::string& argument2);
+  // The same with C strings; a null argument counts as empty.
   bool RunScript(const char* script, const char* argument1, const char* argument2);
   // Destroys a live interpreter; harmless when there is none.
   void CloseInterpreter();
@@ -65,9 +70,12 @@ class PerlHost {
   // A null value gives 0, 0.0 and "".
   std::int64_t IntOf(SV* value);
   double NumberOf(SV* value);
-  // Valid until the value changes or the interpreter is closed.
+  // Valid until the value changes or the interpreter is closed. Ends at the first NUL byte.
   const char* TextOf(SV* value);
-  // Calls a script subroutine with text arguments; false when it does not exist or died.
+  // The whole text of a value, NUL bytes included.
+  std::string StringOf(SV* value);
+  // Calls a script subroutine with text arguments (each with its full length); false when it
+  // does not exist or died.
   bool CallSub(const char* name, const std::vector<std::string>& arguments);
 
   // printf to the console: through the interpreter's own output while one is live (so its
@@ -80,7 +88,7 @@ class PerlHost {
 
  private:
   Console console = Console::StdOut;
-  // The argument vector given to the interpreter; it must outlive the interpreter.
+  // The start-up vector given to the interpreter; it must outlive the interpreter.
   std::vector<std::string> argumentText;
   std::vector<char*> argumentVector;
 };

@@ -100,6 +100,32 @@ TEST(PerlHost, CallSubPassesTextAndReportsFailures) {
   EXPECT_EQ(host.ArrayCount(got), 5);
 }
 
+TEST(PerlHost, TextsKeepTheirNulBytesBothWays) {
+  const std::string first("a\0b;c", 5), second("\0", 1), third("x\0\0y", 4);
+  PerlHost host;
+  ASSERT_TRUE(host.RunScript(R"(
+      our @lengths = map { length } @ARGV;
+      our @args = @ARGV;
+      our @got;
+      sub Collect { push @got, map { length($_) . ":" . join(",", map { ord } split //) } @_; }
+    )",
+                             first, second));
+  AV* lengths = host.GetArray("main::lengths");
+  ASSERT_EQ(host.ArrayCount(lengths), 2);
+  EXPECT_EQ(host.IntOf(host.ArrayElement(lengths, 0)), 5);
+  EXPECT_EQ(host.IntOf(host.ArrayElement(lengths, 1)), 1);
+  EXPECT_EQ(host.StringOf(host.ArrayElement(host.GetArray("main::args"), 0)), first);
+  // The C string reader ends at the NUL; the string reader keeps it.
+  EXPECT_STREQ(host.TextOf(host.ArrayElement(host.GetArray("main::args"), 0)), "a");
+
+  EXPECT_TRUE(host.CallSub("Collect", {third, ""}));
+  AV* got = host.GetArray("main::got");
+  ASSERT_EQ(host.ArrayCount(got), 2);
+  EXPECT_EQ(host.StringOf(host.ArrayElement(got, 0)), "4:120,0,0,121");
+  EXPECT_EQ(host.StringOf(host.ArrayElement(got, 1)), "0:");
+  EXPECT_EQ(host.StringOf(nullptr), "");
+}
+
 TEST(PerlHost, EveryParseStartsFreshAndClosingIsIdempotent) {
   PerlHost host;
   ASSERT_TRUE(host.RunScript("our @first = (1);", "", ""));

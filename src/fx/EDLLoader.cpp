@@ -48,6 +48,20 @@ std::string ParameterText(const std::string& effectName, const std::string& para
   return " ";
 }
 
+// A name for an error text: NUL bytes written as \0.
+std::string Printable(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\0')
+      out += "\\0";
+    else
+      out += c;
+  }
+  return out;
+}
+
+bool HasNul(const std::string& text) { return text.find('\0') != std::string::npos; }
+
 // Closes the interpreter however LoadEDL leaves.
 struct InterpreterCloser {
   PerlHost& host;
@@ -65,18 +79,22 @@ void EDLLoader::LoadEDL(const char* sequenceName, Timeline* timeline, Slacker* p
   if (verbose) Print("--- Perl EDL loader starts ------------------------------------------------\n\n");
 
   InterpreterCloser closer{*this};
-  bool started = false;
+  // The sequence is the pack entry's whole text, or the name of the file.
+  std::string source = sequenceName;
+  const char* from = "file";
   if (pack) {
     Packfile* entry = pack->Find(sequenceName);
     if (!entry) throw Error("LoadEDL: File does not exist in memory.");
-    // The sequence text reaches the script only as its first argument.
-    std::string text;
-    if (entry->GetData()) text.assign(reinterpret_cast<const char*>(entry->GetData()), entry->GetSize());
-    started = RunScript(script, text.c_str(), "memory");
-  } else {
-    started = RunScript(script, sequenceName, "");
+    source.clear();
+    if (entry->GetData()) source.assign(reinterpret_cast<const char*>(entry->GetData()), entry->GetSize());
+    from = "memory";
   }
-  if (!started) throw Error("LoadEDL: Error parsing EDL file with Perl.");
+  // Evaluated inside the host, the script only defines its routines; its entry is then called
+  // with the source as a value of its full length. No text or name reaches the script's
+  // command line, so none can select another of its modes. A script that fails is noticed
+  // by its missing results.
+  if (!RunScript(script, "", "")) throw Error("LoadEDL: Error parsing EDL file with Perl.");
+  CallSub("LoadSequence", {source, from});
 
   AV* blockArray = GetArray("main::blocks");
   if (!blockArray) throw Error("LoadEDL: Error getting block array.");
@@ -106,7 +124,7 @@ void EDLLoader::LoadEDL(const char* sequenceName, Timeline* timeline, Slacker* p
   for (std::uint32_t i = 0; i < n; ++i) {
     AV* values = ArrayOf(ArrayElement(blockArray, i));
     auto value = [&](int column) { return ArrayElement(values, column); };
-    auto text = [&](int column) { return std::string(TextOf(value(column))); };
+    auto text = [&](int column) { return StringOf(value(column)); };
 
     const std::int32_t track = static_cast<std::int32_t>(IntOf(value(kColumnTrack)));
     const std::uint32_t start = static_cast<std::uint32_t>(IntOf(value(kColumnStart)));
@@ -125,6 +143,7 @@ void EDLLoader::LoadEDL(const char* sequenceName, Timeline* timeline, Slacker* p
 
     TimelineBlock* block = timeline->GetBlock(i);
     if (audio) {
+      if (HasNul(fileName)) throw Error("LoadEDL: File name with a NUL byte in block " + std::to_string(i) + ".");
       musicName = fileName;
       if (openMusic) timeline->OpenStream(fileName.c_str(), pack);
       timeline->SetAudioBlock(static_cast<std::int32_t>(i));
@@ -138,9 +157,16 @@ void EDLLoader::LoadEDL(const char* sequenceName, Timeline* timeline, Slacker* p
       SV* shizParameter = ArrayElement(shiz, 1);
       SV* shizMode = ArrayElement(shiz, 2);
       if (!shizName || !shizParameter || !shizMode) throw Error("LoadEDL: Error getting effect shiz.");
-      const std::string effectName = TextOf(shizName);
-      const std::string parameter = ParameterText(effectName, TextOf(shizParameter));
+      const std::string effectName = StringOf(shizName);
+      const std::string parameter = ParameterText(effectName, StringOf(shizParameter));
       const std::uint32_t mode = static_cast<std::uint32_t>(IntOf(shizMode));
+      // Effects and their data are found by C strings: a NUL byte would cut the name short
+      // and find another one.
+      auto unknown = [&] {
+        return Error("LoadEDL: Unknown effect '" + Printable(effectName) + "' in block " + std::to_string(i) + ".");
+      };
+      if (HasNul(effectName)) throw unknown();
+      if (HasNul(parameter)) throw Error("LoadEDL: File name with a NUL byte in block " + std::to_string(i) + ".");
 
       FX* effect = timeline->FindEffect(effectName.c_str(), parameter.c_str());
       if (effect) {
@@ -148,12 +174,11 @@ void EDLLoader::LoadEDL(const char* sequenceName, Timeline* timeline, Slacker* p
               effect->GetParameter(), static_cast<int>(mode), static_cast<int>(track));
       } else {
         EffectFactory factory = FindEffectFactory(effectName.c_str());
-        if (!factory)
-          throw Error("LoadEDL: Unknown effect '" + effectName + "' in block " + std::to_string(i) + ".");
+        if (!factory) throw unknown();
         Print("%2d: New: %s, %s, mode=%d, track=%d\n", static_cast<int>(i), effectName.c_str(), parameter.c_str(),
               static_cast<int>(mode), static_cast<int>(track));
         std::unique_ptr<FX> created = factory(effectName.c_str(), parameter.c_str(), window, pack);
-        if (!created) throw Error("LoadEDL: Unknown effect '" + effectName + "' in block " + std::to_string(i) + ".");
+        if (!created) throw unknown();
         created->SetParameter(parameter.c_str());
         effect = timeline->AddEffect(std::move(created));
       }

@@ -28,7 +28,8 @@ class EDLLoader : public PerlHost {
   // The music entry named by the audio block of the last LoadEDL ("" when there was none).
   const std::string& GetMusicName() const { return musicName; }
 
-  // For tests only: runs this script text instead of the sequence script.
+  // For tests only: runs this script text instead of the sequence script (its LoadSequence,
+  // when it defines one, is called in the same way).
   void UseScriptForTests(const char* scriptText) { scriptOverride = scriptText; }
 
  private:

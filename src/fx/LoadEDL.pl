@@ -1,13 +1,17 @@
 #!/usr/bin/perl
 # Sequence parser: an edit decision list exported from a video editor as semicolon-separated
 # text. Line 1 names the columns; every further line is one clip (a block of the timeline).
-# The player runs this script in an embedded interpreter with argument 1 = the sequence text
-# and argument 2 = "memory", then reads @main::blocks back and calls GetEffectShiz for the
-# effect description of each effect block.
+# The player evaluates this script in an embedded interpreter, where the top level only
+# defines what follows; it then calls LoadSequence(the sequence text, "memory") or
+# LoadSequence(a file name, "file"), reads @main::blocks back and calls GetEffectShiz for the
+# effect description of each effect block. The command line below is read only when the
+# script is run as a program, so no text or file name from the player ever selects a mode.
 #
 #   perl LoadEDL.pl FILE [v1 | v2]   parse FILE; v1 / v2 print what was parsed
+#   perl LoadEDL.pl TEXT memory      parse TEXT itself
 #   perl LoadEDL.pl compile [OUT]    write this script as a C++ source defining the text
-#                                    constant g_strLOADEDLPL (to OUT, else LoadEDLPL.cpp)
+#                                    constant g_strLOADEDLPL (to OUT, else LoadEDLPL.cpp);
+#                                    the build does this
 #
 # The script never exits: it returns from Main, since exit would end the embedding program.
 use strict;
@@ -19,36 +23,55 @@ our @shiz = ();          # (effect name, parameter, mode), filled by GetEffectSh
 our $debug = 0;          # 1: each block's effect; 2: every column of every block
 our $diagnostics = "";   # notes gathered while parsing
 
-Main(@ARGV);
+# Run as a program (there is no caller), the command line decides. Evaluated inside a host
+# there is one, and nothing runs until the host calls LoadSequence.
+Main(@ARGV) unless caller;
 
+sub Banner {
+    print "+++ LoadEDL.pl: sequence (edit decision list) parser\n";
+    print "+++ usage: [perl] LoadEDL.pl [compile] [filename [v1 | v2]]\n\n";
+}
+
+# The command line.
 sub Main {
     my ($argument1, $argument2) = @_;
     $argument1 = "" unless defined $argument1;
     $argument2 = "" unless defined $argument2;
 
-    print "+++ LoadEDL.pl: sequence (edit decision list) parser\n";
-    print "+++ usage: [perl] LoadEDL.pl [compile] [filename [v1 | v2]]\n\n";
-
+    Banner();
     if ($argument1 eq "") {
         print "Please enter the name of the file as a parameter.\n";
         return;
     }
-    # A sequence text that happens to read "compile" is still a sequence.
-    if ($argument1 eq "compile" && $argument2 ne "memory") {
+    if ($argument1 eq "compile") {
         Compile($argument2);
         return;
     }
     $debug = 1 if $argument2 eq "v1";
     $debug = 2 if $argument2 eq "v2";
-
-    if ($argument2 eq "memory") {
-        print "Loading from memory...\n";
-        ParseText($argument1);
-    } else {
-        print "Loading from file...\n";
-        return unless ParseFile($argument1);
-    }
+    return unless Load($argument1, $argument2 eq "memory" ? "memory" : "file");
     PrintBlocks() if $debug;
+}
+
+# The host's entry: parses $source as the sequence text when $from is "memory", else as the
+# name of the sequence file. Whatever the text or the name, it is only ever a sequence.
+sub LoadSequence {
+    my ($source, $from) = @_;
+    $from = "" unless defined $from;
+    Banner();
+    Load($source, $from);
+}
+
+sub Load {
+    my ($source, $from) = @_;
+    $source = "" unless defined $source;
+    if ($from eq "memory") {
+        print "Loading from memory...\n";
+        ParseText($source);
+        return 1;
+    }
+    print "Loading from file...\n";
+    return ParseFile($source);
 }
 
 # The sequence given as text: lines end at LF; empty lines at the end vanish.

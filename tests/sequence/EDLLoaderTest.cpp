@@ -11,6 +11,7 @@
 #include "host/Error.h"
 #include "resources/Slacker.h"
 #include "SequenceTestUtil.h"
+#include "support/TempPack.h"
 #include "timeline/Timeline.h"
 
 namespace {
@@ -147,6 +148,69 @@ TEST_F(LoaderTest, VerboseLoaderPrintsItsBanners) {
     at = found + b.size();
   }
   EXPECT_EQ(at, out.size());
+}
+
+TEST(LoaderNul, NulInsideAPackedSequenceIsAnOrdinaryByte) {
+  // '@' stands for a NUL byte. The lines after the NUL are read; a value holding one is
+  // compared and matched whole; a name that would be cut short at it is refused.
+  const auto withNul = [](std::string text) {
+    for (char& c : text)
+      if (c == '@') c = '\0';
+    return text;
+  };
+  std::string header = kHeader;
+  header.insert(header.find("\"Rate\"") + 2, "@");
+  struct Case {
+    const char* what;
+    std::string text;
+    std::vector<std::string> blocks;  // effect and mode of each block, when it loads
+    const char* error;
+  } cases[] = {
+      {"in a column nobody reads",
+       kHeader + "1;1;0;1000;1;FALSE;FALSE;0;FALSE;FALSE;VIDEO;\"FX Film 1\";0@x;0;1000;0;0;1\n" +
+           Effect("FX Grid  3", 1000, 1000),
+       {"Film 1", "Grid 3"}, nullptr},
+      {"in the field line", header + Effect("FX Film 1", 0, 1000) + Effect("FX Grid  3", 1000, 1000),
+       {"Film 1", "Grid 3"}, nullptr},
+      {"in the first block's file name",
+       kHeader + Effect("FX Film 2@.avi", 0, 1000) + Effect("cut.avi", 1000, 500) + Effect("FX Grid  3", 1500, 500),
+       {"Film 2", "Film 2", "Grid 3"}, nullptr},
+      {"right after the effect name", kHeader + Effect("FX Film 1", 0, 10) + Effect("FX Film@ 2", 0, 10), {},
+       "LoadEDL: Unknown effect 'Film\\0' in block 1."},
+      {"in a file the effect loads", kHeader + Effect("FX Player in@tro 2", 0, 10), {},
+       "LoadEDL: File name with a NUL byte in block 0."},
+      {"in the music's name", kHeader + Effect("FX Film 1", 0, 10) + Audio("music.ogg@.txt", 0, 10), {},
+       "LoadEDL: File name with a NUL byte in block 1."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string text = withNul(c.text);
+    std::unique_ptr<Slacker> pack =
+        OpenTempPack({{kSequenceEntry, std::vector<std::uint8_t>(text.begin(), text.end())}});
+    ASSERT_NE(pack, nullptr);
+    seqtest::StubRegistry registry;
+    Timeline timeline;
+    EDLLoader loader;
+    loader.SetOpenMusic(false);
+    std::string error;
+    try {
+      seqtest::CapturedStdout quiet;
+      loader.LoadEDL(kSequenceEntry, &timeline, pack.get(), nullptr);
+    } catch (const Error& e) {
+      error = e.what();
+    }
+    if (c.error) {
+      EXPECT_EQ(error, c.error);
+      continue;
+    }
+    ASSERT_EQ(error, "");
+    std::vector<std::string> got;
+    for (std::uint32_t i = 0; i < timeline.GetBlockCount(); ++i)
+      got.push_back(std::string(timeline.GetBlock(i)->effect->GetName()) + " " +
+                    std::to_string(timeline.GetBlock(i)->mode));
+    EXPECT_EQ(got, c.blocks);
+    EXPECT_EQ(timeline.GetLength(), 2000u);
+  }
 }
 
 TEST(LoaderLength, LengthRules) {

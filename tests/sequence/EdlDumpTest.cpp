@@ -36,6 +36,23 @@ TEST(EdlDump, FileAndPackEntryGiveTheSameLines) {
   EXPECT_NE(packed.err.find("Loading from memory...\n"), std::string::npos);
 }
 
+TEST(EdlDump, SequenceFileNamedCompileIsReadAsASequence) {
+  // Run from the folder the script's build step would write its source into.
+  seqtest::ScratchDir dir;
+  seqtest::WriteText(dir / "compile", seqtest::ReadText(Fixture("audio_only.txt")));
+  seqtest::RunResult r;
+  {
+    seqtest::ChangeDir here(dir.path);
+    r = seqtest::RunProgram({kTool, "edl", "dump", "compile"});
+  }
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, kAudioOnly);
+  EXPECT_NE(r.err.find("Loading from file...\n"), std::string::npos);
+  std::vector<std::string> files;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path)) files.push_back(e.path().filename().string());
+  EXPECT_EQ(files, std::vector<std::string>{"compile"});
+}
+
 TEST(EdlDump, FailuresAndBadUsage) {
   seqtest::ScratchDir dir;
   const std::string pack = seqtest::WritePack(dir, {{"other.txt", "x"}});

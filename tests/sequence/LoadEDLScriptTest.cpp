@@ -22,10 +22,14 @@ std::string Line(const std::string& fileName, const std::string& level = "1") {
   return "1;1;0;1000;1;FALSE;FALSE;0;FALSE;FALSE;VIDEO;\"" + fileName + "\";0;0;1000;0;0;" + level;
 }
 
-// The embedded script run on a sequence text, as the loader runs it.
+// The embedded script run on a sequence text, as the loader runs it: evaluated, then its
+// entry called with the text.
 struct Parsed {
   PerlHost host;
-  explicit Parsed(const std::string& text) { EXPECT_TRUE(host.RunScript(g_strLOADEDLPL, text.c_str(), "memory")); }
+  explicit Parsed(const std::string& text, const char* from = "memory") {
+    EXPECT_TRUE(host.RunScript(g_strLOADEDLPL, "", ""));
+    EXPECT_TRUE(host.CallSub("LoadSequence", {text, from}));
+  }
   AV* Blocks() { return host.GetArray("main::blocks"); }
   std::string Value(int block, int column) {
     return host.TextOf(host.ArrayElement(host.ArrayOf(host.ArrayElement(Blocks(), block)), column));
@@ -156,6 +160,34 @@ TEST(LoadEDLScript, SequenceTextIsNeverCodeOrACommand) {
     p.host.CallSub("GetEffectShiz", {"${\\ `touch pwned`}"});
   }
   EXPECT_TRUE(std::filesystem::is_empty(dir.path));
+}
+
+TEST(LoadEDLScript, EmbeddedScriptNeverCompiles) {
+  seqtest::ScratchDir dir;
+  seqtest::ChangeDir here(dir.path);
+  // A sequence file named like the build's mode, in the folder the script would write into.
+  const std::string text = std::string(kHeader) + "\n" + Line("FX Film 1") + "\n" + Line("FX Grid  2") + "\n";
+  seqtest::WriteText("compile", text);
+
+  // Evaluated embedded, the script only defines its routines: the command line is never
+  // read, whatever it holds, and nothing runs or prints.
+  for (const char* out : {"", "LoadEDLPL.cpp"}) {
+    PerlHost host;
+    seqtest::CapturedStdout capture;
+    EXPECT_TRUE(host.RunScript(g_strLOADEDLPL, "compile", out));
+    host.CloseInterpreter();
+    EXPECT_EQ(capture.Take(), "");
+  }
+  // The entry reads a file of that name as a sequence.
+  seqtest::CapturedStdout quiet;
+  Parsed p("compile", "file");
+  EXPECT_EQ(p.host.ArrayCount(p.Blocks()), 2);
+  EXPECT_TRUE(p.host.CallSub("GetEffectShiz", {"FX Grid  2"}));
+  EXPECT_EQ(p.Shiz(), (std::vector<std::string>{"Grid", "", "2"}));
+
+  std::vector<std::string> files;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path)) files.push_back(e.path().filename().string());
+  EXPECT_EQ(files, std::vector<std::string>{"compile"});
 }
 
 }  // namespace

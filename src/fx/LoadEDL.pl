@@ -20,6 +20,7 @@ our @fields = ();        # column names of the field line, after one empty eleme
 our @blocks = ();        # one element per data line: a reference to its list of values
 our @lines = ();         # line number in the file (the field line is 1) of each block
 our @shiz = ();          # (effect name, parameter, mode), filled by GetEffectShiz
+our %effects = ();       # file name -> [effect name, parameter, mode], built once per parse
 our $debug = 0;          # 1: each block's effect; 2: every column of every block
 our $diagnostics = "";   # notes gathered while parsing
 
@@ -125,6 +126,7 @@ sub ParseLines {
     }
     print "\n";
     $diagnostics .= scalar(@blocks) . " blocks\n";
+    IndexEffects();
 }
 
 # The effect description of a clip's file name: the letters FX, one whitespace, the effect,
@@ -135,23 +137,31 @@ sub MatchEffect {
     return ($1, $2, $3);
 }
 
-# Sets @main::shiz to (effect, parameter, mode) of the block whose file name equals the
-# argument. When none matches, @main::shiz keeps what it held, so a block without a
-# description takes the one of the closest earlier effect block.
-sub GetEffectShiz {
-    my ($fileName) = @_;
-    $fileName = "" unless defined $fileName;
+# The effect description of every file name in the sequence, looked at once per parse: each
+# value of a column named "FileName", without its double quotes, that matches the pattern.
+# Blocks are taken in order, so a name given twice keeps its last block's description.
+sub IndexEffects {
+    %effects = ();
+    my @columns = grep { $fields[$_ + 1] eq "FileName" } 0 .. $#fields - 1;
     foreach my $block (@blocks) {
-        for (my $i = 0; $i < @fields - 1; $i++) {
-            next unless $fields[$i + 1] eq "FileName";
+        foreach my $i (@columns) {
             next unless defined $block->[$i];
             my $value = $block->[$i];
             $value =~ s/"//g;
-            next unless $value eq $fileName;
             my @found = MatchEffect($value);
-            @shiz = @found if @found;
+            $effects{$value} = [@found] if @found;
         }
     }
+}
+
+# Sets @main::shiz to (effect, parameter, mode) of the last block whose file name equals the
+# argument and has a description. When there is none, @main::shiz keeps what it held, so a
+# block without a description takes the one of the closest earlier effect block.
+sub GetEffectShiz {
+    my ($fileName) = @_;
+    $fileName = "" unless defined $fileName;
+    my $found = $effects{$fileName};
+    @shiz = @$found if $found;
 }
 
 sub PrintBlocks {

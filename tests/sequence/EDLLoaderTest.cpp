@@ -150,6 +150,65 @@ TEST_F(LoaderTest, VerboseLoaderPrintsItsBanners) {
   EXPECT_EQ(at, out.size());
 }
 
+TEST_F(LoaderTest, LongSequenceGivesEveryBlockItsDescription) {
+  // 1 000 blocks cycling through file names whose descriptions the loader finds by name. A
+  // name without a description, or one the script does not see as any block's name (inner
+  // quotes are dropped from the script's copy of every name), takes the previous block's;
+  // the audio block in between changes nothing.
+  struct Name {
+    std::string fileName;
+    std::string effect, parameter;  // empty effect: the previous block's description
+    int mode;
+  };
+  const std::string p = seqtest::kPlayerPrefix;
+  std::vector<Name> names = {{"FX Film 1", "Film", " ", 1},
+                             {"cut.avi", "", "", 0},
+                             {"FX Grid  4.avi", "Grid", " ", 4},
+                             {"FX \"Grid\" 7", "", "", 0},
+                             {"FX Film 2 b.avi", "Film", " ", 2}};
+  for (int k = 0; k < 10; ++k) {
+    const std::string part = "part" + std::to_string(k);
+    names.push_back({"clip FX Player " + part + " 3.avi", "Player", p + part + ".ase", 3});
+  }
+
+  std::string text = kHeader;
+  std::vector<std::string> expected;
+  std::string effect, parameter;
+  int mode = 0;
+  for (int i = 0; i < 1000; ++i) {
+    if (i == 500) {
+      text += Audio("music.ogg", 0, 1000);
+      expected.push_back("audio");
+      continue;
+    }
+    // Every third block walks through the players, the others through the rest.
+    const Name& n = i % 3 == 2 ? names[5 + (i / 3) % 10] : names[(i - i / 3) % 5];
+    text += Effect(n.fileName, i * 10, 10);
+    if (!n.effect.empty()) {
+      effect = n.effect;
+      parameter = n.parameter;
+      mode = n.mode;
+    }
+    expected.push_back(effect + "|" + parameter + "|" + std::to_string(mode));
+  }
+  {
+    seqtest::CapturedStdout quiet;
+    LoadFromPack(text);
+  }
+  ASSERT_EQ(timeline.GetBlockCount(), 1000u);
+  std::vector<std::string> got;
+  for (std::uint32_t i = 0; i < 1000; ++i) {
+    const TimelineBlock* b = timeline.GetBlock(i);
+    got.push_back(timeline.GetAudioBlock() == static_cast<std::int32_t>(i)
+                      ? "audio"
+                      : std::string(b->effect->GetName()) + "|" + b->effect->GetParameter() + "|" +
+                            std::to_string(b->mode));
+  }
+  EXPECT_EQ(got, expected);
+  EXPECT_EQ(timeline.GetEffectCount(), 12u);  // Film, Grid and ten players
+  EXPECT_EQ(timeline.GetLength(), 10000u - 4000u);
+}
+
 TEST(LoaderNul, NulInsideAPackedSequenceIsAnOrdinaryByte) {
   // '@' stands for a NUL byte. The lines after the NUL are read; a value holding one is
   // compared and matched whole; a name that would be cut short at it is refused.

@@ -108,8 +108,11 @@ void System::CreateMainWindow() {
   Sys().SetFocus(window);
 }
 
+// Most Linux displays offer no mode but their own: then the window covers the desktop and
+// shows the chosen mode's picture scaled to fit, so the production looks as it would at that
+// mode. Only when neither can be done is full screen refused.
 void System::SwitchDisplayMode() {
-  if (!Sys().ChangeDisplayMode(width, height, bits))
+  if (!Sys().ChangeDisplayMode(width, height, bits) && !Sys().CoverDesktop(width, height))
     throw Error("System: Fullscreen mode not supported by video card.");
 }
 

@@ -74,7 +74,12 @@ class Platform {
   // ---- display mode ----
   // Switches the display to w x h x bits for a full-screen window; false when the mode is not available.
   virtual bool ChangeDisplayMode(int w, int h, int bits) = 0;
-  // Back to the desktop mode.
+  // For a display that has no w x h mode: full-screen popups cover the desktop at its own mode
+  // and show a w x h picture scaled to fit and centred on black. Drawing, read-back, the client
+  // rectangle, size messages and mouse positions are all in the picture's w x h pixels. False
+  // when even the desktop cannot be covered.
+  virtual bool CoverDesktop(int w, int h) = 0;
+  // Back to the desktop mode (also ends CoverDesktop).
   virtual void RestoreDisplayMode() = 0;
 
   // ---- rendering context ----

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/EventTranslate.h"
+#include "platform/ScaledScreen.h"
 #include "platform/SdlDialog.h"
 
 struct PlatformWindow {
@@ -35,6 +36,14 @@ struct PlatformWindow {
   int pixelFormat = 0;
   bool destroying = false;
   TranslateState input;
+  // Full screen over the desktop with a picture of another size (CoverDesktop): `scaled` while
+  // the window is shown that way; `screen` is the picture, made in `screenContext`;
+  // `screenFailed` when that context could not make one (the window then shows the desktop's
+  // size as it is).
+  bool scaled = false;
+  bool screenFailed = false;
+  ScaledScreen screen;
+  SDL_GLContext screenContext = nullptr;
 };
 
 struct PlatformContext {
@@ -140,7 +149,7 @@ class SdlPlatform final : public Platform {
     HWND hwnd = window.get();
     windows_.push_back(std::move(window));
 
-    if ((style & WS_POPUP) && haveMode_) EnterFullscreen(hwnd);
+    if ((style & WS_POPUP) && fullscreenKind_ != NoFullscreen) EnterFullscreen(hwnd);
     if (style & WS_VISIBLE) SDL_ShowWindow(sdl);
 
     if (SendMessage(hwnd, WM_CREATE, 0, 0) == -1) {
@@ -203,9 +212,9 @@ class SdlPlatform final : public Platform {
     if (style & WS_POPUP) {
       SDL_SetWindowBordered(hwnd->sdl, SDL_FALSE);
       SDL_SetWindowResizable(hwnd->sdl, SDL_FALSE);
-      if (haveMode_) EnterFullscreen(hwnd);
+      if (fullscreenKind_ != NoFullscreen) EnterFullscreen(hwnd);
     } else {
-      if (SDL_GetWindowFlags(hwnd->sdl) & SDL_WINDOW_FULLSCREEN) SDL_SetWindowFullscreen(hwnd->sdl, 0);
+      LeaveFullscreen(hwnd);
       SDL_SetWindowBordered(hwnd->sdl, (style & WS_CAPTION) ? SDL_TRUE : SDL_FALSE);
       SDL_SetWindowResizable(hwnd->sdl, (style & WS_THICKFRAME) ? SDL_TRUE : SDL_FALSE);
     }
@@ -261,7 +270,7 @@ class SdlPlatform final : public Platform {
   bool GetClientRect(HWND hwnd, RECT* rect) override {
     if (!Find(hwnd) || !rect) return false;
     int w = 0, h = 0;
-    SDL_GetWindowSize(hwnd->sdl, &w, &h);
+    ClientSize(hwnd, &w, &h);
     *rect = RECT{0, 0, w, h};
     return true;
   }
@@ -295,16 +304,27 @@ class SdlPlatform final : public Platform {
     }
     if (!found) return false;
     mode_ = best;
-    haveMode_ = true;
+    fullscreenKind_ = ExactMode;
+    for (auto& win : windows_)
+      if (win->style & WS_POPUP) EnterFullscreen(win.get());
+    return true;
+  }
+
+  bool CoverDesktop(int w, int h) override {
+    if (!VideoReady() || w <= 0 || h <= 0) return false;
+    SDL_DisplayMode desktop{};
+    if (SDL_GetDesktopDisplayMode(0, &desktop) != 0) return false;
+    fullscreenKind_ = DesktopPicture;
+    pictureWidth_ = w;
+    pictureHeight_ = h;
     for (auto& win : windows_)
       if (win->style & WS_POPUP) EnterFullscreen(win.get());
     return true;
   }
 
   void RestoreDisplayMode() override {
-    haveMode_ = false;
-    for (auto& win : windows_)
-      if (SDL_GetWindowFlags(win->sdl) & SDL_WINDOW_FULLSCREEN) SDL_SetWindowFullscreen(win->sdl, 0);
+    fullscreenKind_ = NoFullscreen;
+    for (auto& win : windows_) LeaveFullscreen(win.get());
   }
 
   // ---- rendering context ----
@@ -350,11 +370,20 @@ class SdlPlatform final : public Platform {
       return true;
     }
     if (!Find(dc)) return false;
-    return SDL_GL_MakeCurrent(dc->sdl, rc->gl) == 0;
+    if (SDL_GL_MakeCurrent(dc->sdl, rc->gl) != 0) return false;
+    SyncScreen(dc);
+    return true;
   }
 
   bool DeleteContext(HGLRC rc) override {
     if (!rc) return false;
+    // A scaled picture goes with the context it was made in.
+    for (auto& w : windows_)
+      if (w->screenContext == rc->gl) {
+        w->screen.Abandon();
+        w->screenContext = nullptr;
+        w->screenFailed = false;
+      }
     if (SDL_GL_GetCurrentContext() == rc->gl) SDL_GL_MakeCurrent(SDL_GL_GetCurrentWindow(), nullptr);
     SDL_GL_DeleteContext(rc->gl);
     delete rc;
@@ -363,6 +392,11 @@ class SdlPlatform final : public Platform {
 
   bool SwapBuffers(HDC dc) override {
     if (!Find(dc)) return false;
+    if (dc->screen.Active() && SDL_GL_GetCurrentContext() == dc->screenContext) {
+      int w = 0, h = 0;
+      SDL_GL_GetDrawableSize(dc->sdl, &w, &h);
+      dc->screen.Present(w, h);
+    }
     SDL_GL_SwapWindow(dc->sdl);
     return true;
   }
@@ -460,8 +494,73 @@ class SdlPlatform final : public Platform {
   }
 
   void EnterFullscreen(HWND hwnd) {
-    SDL_SetWindowDisplayMode(hwnd->sdl, &mode_);
-    SDL_SetWindowFullscreen(hwnd->sdl, SDL_WINDOW_FULLSCREEN);
+    if (fullscreenKind_ == ExactMode) {
+      if (SDL_SetWindowDisplayMode(hwnd->sdl, &mode_) == 0 &&
+          SDL_SetWindowFullscreen(hwnd->sdl, SDL_WINDOW_FULLSCREEN) == 0) {
+        hwnd->scaled = false;
+        SyncScreen(hwnd);
+        return;
+      }
+      // The display listed the mode but would not switch to it: cover the desktop instead.
+      fullscreenKind_ = DesktopPicture;
+      pictureWidth_ = mode_.w;
+      pictureHeight_ = mode_.h;
+    }
+    // Cover the screen before asking for full screen: without a window manager nobody else
+    // resizes the window (a manager that honours the request then has nothing left to do).
+    SDL_Rect bounds;
+    const int display = std::max(SDL_GetWindowDisplayIndex(hwnd->sdl), 0);
+    if (!(SDL_GetWindowFlags(hwnd->sdl) & SDL_WINDOW_FULLSCREEN) && SDL_GetDisplayBounds(display, &bounds) == 0) {
+      SDL_SetWindowPosition(hwnd->sdl, bounds.x, bounds.y);
+      SDL_SetWindowSize(hwnd->sdl, bounds.w, bounds.h);
+    }
+    if (SDL_SetWindowFullscreen(hwnd->sdl, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return;
+    if (!hwnd->scaled) hwnd->screenFailed = false;
+    hwnd->scaled = true;
+    SyncScreen(hwnd);
+  }
+
+  void LeaveFullscreen(HWND hwnd) {
+    if (SDL_GetWindowFlags(hwnd->sdl) & SDL_WINDOW_FULLSCREEN) SDL_SetWindowFullscreen(hwnd->sdl, 0);
+    hwnd->scaled = false;
+    hwnd->screenFailed = false;
+    SyncScreen(hwnd);
+  }
+
+  // Whether the window shows a picture of another size scaled over the desktop.
+  bool ShowsPicture(HWND hwnd) const { return hwnd->scaled && !hwnd->screenFailed; }
+
+  // The client size the program sees: the picture's while one is shown.
+  void ClientSize(HWND hwnd, int* w, int* h) const {
+    if (ShowsPicture(hwnd)) {
+      *w = pictureWidth_;
+      *h = pictureHeight_;
+    } else {
+      SDL_GetWindowSize(hwnd->sdl, w, h);
+    }
+  }
+
+  // Makes or drops the window's scaled picture to match its state, when its context is current
+  // (otherwise the next MakeCurrent does it).
+  void SyncScreen(HWND hwnd) {
+    SDL_GLContext current = SDL_GL_GetCurrentContext();
+    if (!current || SDL_GL_GetCurrentWindow() != hwnd->sdl) return;
+    if (hwnd->screen.Active() && hwnd->screenContext != current) {
+      hwnd->screen.Abandon();  // made in another context, which still owns it
+      hwnd->screenContext = nullptr;
+    }
+    const bool want = hwnd->scaled && !hwnd->screenFailed;
+    const bool sized = hwnd->screen.Width() == pictureWidth_ && hwnd->screen.Height() == pictureHeight_;
+    if (want && (!hwnd->screen.Active() || !sized)) {
+      hwnd->screenContext = current;
+      if (!hwnd->screen.Create(pictureWidth_, pictureHeight_)) {
+        hwnd->screenFailed = true;
+        hwnd->screenContext = nullptr;
+      }
+    } else if (!want && hwnd->screen.Active()) {
+      hwnd->screen.Release();
+      hwnd->screenContext = nullptr;
+    }
   }
 
   static void Modifiers(PlatformEvent& p) {
@@ -562,9 +661,32 @@ class SdlPlatform final : public Platform {
         return;
     }
     if (!hwnd) return;
+    if (ShowsPicture(hwnd)) ToPicture(hwnd, p);
     std::vector<MSG> out;
     TranslateEvent(p, hwnd, hwnd->input, out);
     translated_.insert(translated_.end(), out.begin(), out.end());
+  }
+
+  // Sizes and mouse positions of a window showing a scaled picture, in the picture's pixels.
+  void ToPicture(HWND hwnd, PlatformEvent& p) const {
+    switch (p.kind) {
+      case PlatformEvent::SizeChanged:
+      case PlatformEvent::Maximized:
+      case PlatformEvent::Restored:
+        p.width = pictureWidth_;
+        p.height = pictureHeight_;
+        break;
+      case PlatformEvent::MouseMove:
+      case PlatformEvent::ButtonDown:
+      case PlatformEvent::ButtonUp:
+      case PlatformEvent::Wheel: {
+        int w = 0, h = 0;
+        SDL_GetWindowSize(hwnd->sdl, &w, &h);
+        ScreenToPicture(pictureWidth_, pictureHeight_, w, h, &p.x, &p.y);
+        break;
+      }
+      default: break;
+    }
   }
 
   HWND Newest() const { return windows_.empty() ? nullptr : windows_.back().get(); }
@@ -576,8 +698,12 @@ class SdlPlatform final : public Platform {
   std::deque<MSG> posted_;
   std::deque<MSG> translated_;
   HWND keyboardTarget_ = nullptr;
-  bool haveMode_ = false;
+  // What a full-screen popup does: nothing yet, switch to mode_, or cover the desktop with a
+  // picture of pictureWidth_ x pictureHeight_.
+  enum FullscreenKind { NoFullscreen, ExactMode, DesktopPicture };
+  FullscreenKind fullscreenKind_ = NoFullscreen;
   SDL_DisplayMode mode_{};
+  int pictureWidth_ = 0, pictureHeight_ = 0;
 };
 
 Platform* g_installed = nullptr;

@@ -47,6 +47,7 @@ TEST(Headless, WindowsAndDialogsFailCleanlyAndBoxesGoToStandardError) {
   dialog.caption = "Nothing";
   EXPECT_EQ(platform->ShowDialog(dialog), -1);
   EXPECT_FALSE(platform->ChangeDisplayMode(640, 480, 32));
+  EXPECT_FALSE(platform->CoverDesktop(640, 480));
 
   testing::internal::CaptureStderr();
   platform->MessageBox("Slacker: Cannot open the pack.", "Error message", MB_SETFOREGROUND | MB_ICONERROR);
@@ -117,6 +118,7 @@ class FakePlatform : public Platform {
   bool ClientToScreen(HWND, POINT*) override { return true; }
   void ShowCursor(bool) override {}
   bool ChangeDisplayMode(int, int, int) override { return true; }
+  bool CoverDesktop(int, int) override { return true; }
   void RestoreDisplayMode() override {}
   HDC GetDC(HWND) override { return nullptr; }
   bool ReleaseDC(HWND, HDC) override { return true; }

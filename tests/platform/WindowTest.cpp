@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/Platform.h"
+#include "platform/ScaledScreen.h"
 #include "XTestHelpers.h"
 
 namespace {
@@ -297,6 +298,119 @@ TEST_F(Window, DisplayModesMustExistAndPopupsFillThem) {
   ASSERT_TRUE(Sys().GetWindowPlacement(hwnd, &now));
   EXPECT_EQ(now.rcNormalPosition.left, saved.rcNormalPosition.left);
   EXPECT_EQ(now.rcNormalPosition.top, saved.rcNormalPosition.top);
+}
+
+TEST_F(Window, CoveringTheDesktopShowsThePictureScaledAndCentred) {
+  const std::string dims = Capture("xdpyinfo 2>/dev/null | sed -n 's/.*dimensions: *\\([0-9]*x[0-9]*\\) pixels.*/\\1/p'");
+  const auto x = dims.find('x');
+  if (x == std::string::npos) GTEST_SKIP() << "xdpyinfo does not report the screen size";
+  const int screenW = std::stoi(dims.substr(0, x)), screenH = std::stoi(dims.substr(x + 1));
+  // A 16:9 picture: on any screen narrower than that it gets black bands above and below.
+  constexpr int kPicW = 320, kPicH = 180;
+  const FitRect fit = FitInto(kPicW, kPicH, screenW, screenH);
+  ASSERT_GT(fit.y, 4) << "needs a screen taller than 16:9, not " << dims;
+
+  ASSERT_TRUE(Sys().CoverDesktop(kPicW, kPicH));
+  const std::string title = "zephtest cover " + std::to_string(getpid());
+  HWND hwnd = Create(title, WS_POPUP | WS_VISIBLE, 0, 0, kPicW, kPicH);
+  ASSERT_NE(hwnd, nullptr);
+  HDC dc = Sys().GetDC(hwnd);
+  PIXELFORMATDESCRIPTOR pfd;
+  pfd.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+  ASSERT_TRUE(Sys().SetPixelFormat(dc, Sys().ChoosePixelFormat(dc, &pfd), &pfd));
+  HGLRC rc = Sys().CreateContext(dc);
+  ASSERT_NE(rc, nullptr);
+  ASSERT_TRUE(Sys().MakeCurrent(dc, rc));
+
+  // The program sees the picture's size everywhere: client rectangle, viewport, size messages.
+  RECT client;
+  ASSERT_TRUE(Sys().GetClientRect(hwnd, &client));
+  EXPECT_EQ(client.right, kPicW);
+  EXPECT_EQ(client.bottom, kPicH);
+  GLint viewport[4] = {0, 0, 0, 0};
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  EXPECT_EQ(viewport[2], kPicW);
+  EXPECT_EQ(viewport[3], kPicH);
+  std::vector<MSG> seen;
+  PumpUntil([](const MSG&) { return false; }, &seen);
+  for (const MSG& m : seen)
+    if (m.message == WM_SIZE && m.wParam != SIZE_MINIMIZED)
+      EXPECT_EQ(static_cast<std::uint32_t>(m.lParam), static_cast<std::uint32_t>(kPicH << 16 | kPicW));
+
+  // Left half red, right half green, read back in the picture's pixels...
+  glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(kPicW / 2, 0, kPicW / 2, kPicH);
+  glClearColor(0.0f, 1.0f, 0.0f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  unsigned char px[3] = {0, 0, 0};
+  glReadPixels(kPicW - 1, kPicH - 1, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, px);
+  EXPECT_EQ(px[1], 255);
+  ASSERT_TRUE(Sys().SwapBuffers(dc));
+  glFinish();
+  // ...the program's own state is left as it was by the swap.
+  EXPECT_TRUE(glIsEnabled(GL_SCISSOR_TEST));
+  GLfloat clear[4];
+  glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+  EXPECT_EQ(clear[1], 1.0f);
+  glDisable(GL_SCISSOR_TEST);
+
+  // ...and on the screen, scaled to the full width, centred, black above and below.
+  if (std::system("command -v import >/dev/null 2>&1") == 0) {
+    auto at = [](int sx, int sy) {
+      return Capture("import -window root -crop 1x1+" + std::to_string(sx) + "+" + std::to_string(sy) +
+                     " +repage -depth 8 txt:- 2>/dev/null | tail -n 1");
+    };
+    const int midY = fit.y + fit.h / 2;
+    EXPECT_NE(at(fit.x + fit.w / 4, midY).find("#FF0000"), std::string::npos) << at(fit.x + fit.w / 4, midY);
+    EXPECT_NE(at(fit.x + fit.w * 3 / 4, midY).find("#00FF00"), std::string::npos);
+    EXPECT_NE(at(screenW / 2, fit.y - 2).find("#000000"), std::string::npos) << at(screenW / 2, fit.y - 2);
+    EXPECT_NE(at(screenW / 2, fit.y + fit.h + 1).find("#000000"), std::string::npos);
+    EXPECT_NE(at(fit.x + fit.w * 3 / 4, fit.y + 2).find("#00FF00"), std::string::npos) << "the picture starts at row " << fit.y;
+  }
+
+  // Back to the desktop: the window's own size again.
+  Sys().RestoreDisplayMode();
+  Sys().SetWindowStyle(hwnd, WS_OVERLAPPEDWINDOW);
+  Sys().SetWindowPos(hwnd, 100, 100, 200, 150, SWP_NOZORDER | SWP_SHOWWINDOW);
+  ASSERT_TRUE(Sys().GetClientRect(hwnd, &client));
+  EXPECT_EQ(client.right, 200);
+  EXPECT_EQ(client.bottom, 150);
+
+  EXPECT_TRUE(Sys().MakeCurrent(nullptr, nullptr));
+  EXPECT_TRUE(Sys().DeleteContext(rc));
+}
+
+TEST(FitInto, KeepsProportionsAndCentres) {
+  struct Case {
+    int srcW, srcH, dstW, dstH;
+    FitRect want;
+  };
+  const Case cases[] = {
+      {640, 480, 1280, 1024, {0, 32, 1280, 960}},   // 4:3 on 5:4: bands above and below
+      {640, 480, 1920, 1080, {240, 0, 1440, 1080}},  // 4:3 on 16:9: bands left and right
+      {800, 600, 1600, 1200, {0, 0, 1600, 1200}},    // same shape: the whole screen
+      {1600, 1200, 800, 600, {0, 0, 800, 600}},      // larger than the screen: scaled down
+      {640, 480, 0, 1024, {0, 0, 0, 0}},             // no screen: nothing
+  };
+  for (const Case& c : cases) {
+    const FitRect r = FitInto(c.srcW, c.srcH, c.dstW, c.dstH);
+    EXPECT_EQ(r.x, c.want.x);
+    EXPECT_EQ(r.y, c.want.y);
+    EXPECT_EQ(r.w, c.want.w);
+    EXPECT_EQ(r.h, c.want.h);
+  }
+  // Screen points map back into the picture; the bands clamp to its edges.
+  int x = 640, y = 32 + 480;
+  ScreenToPicture(640, 480, 1280, 1024, &x, &y);
+  EXPECT_EQ(x, 320);
+  EXPECT_EQ(y, 240);
+  x = 5;
+  y = 3;
+  ScreenToPicture(640, 480, 1280, 1024, &x, &y);
+  EXPECT_EQ(x, 2);
+  EXPECT_EQ(y, 0);
 }
 
 }  // namespace

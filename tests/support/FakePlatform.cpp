@@ -89,6 +89,10 @@ bool FakePlatform::ChangeDisplayMode(int w, int h, int bits) {
   calls.push_back("ChangeDisplayMode " + std::to_string(w) + "x" + std::to_string(h) + "x" + std::to_string(bits));
   return displayModeAvailable;
 }
+bool FakePlatform::CoverDesktop(int w, int h) {
+  calls.push_back("CoverDesktop " + std::to_string(w) + "x" + std::to_string(h));
+  return desktopCoverable;
+}
 void FakePlatform::RestoreDisplayMode() { calls.push_back("RestoreDisplayMode"); }
 HDC FakePlatform::GetDC(HWND hwnd) { return hwnd; }
 bool FakePlatform::ReleaseDC(HWND, HDC) {

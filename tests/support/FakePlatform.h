@@ -18,6 +18,7 @@ class FakePlatform : public Platform {
   std::uint32_t tick = 100000;
   int dialogResult = IDCANCEL;
   bool displayModeAvailable = true;
+  bool desktopCoverable = true;
   bool contextFails = false;
   std::vector<std::string> calls;  // "CreateWindow", "ShowCursor 0", "MessageBox Error message: text", ...
   std::deque<MSG> posted;
@@ -52,6 +53,7 @@ class FakePlatform : public Platform {
   bool ClientToScreen(HWND hwnd, POINT* point) override;
   void ShowCursor(bool show) override;
   bool ChangeDisplayMode(int w, int h, int bits) override;
+  bool CoverDesktop(int w, int h) override;
   void RestoreDisplayMode() override;
   HDC GetDC(HWND hwnd) override;
   bool ReleaseDC(HWND hwnd, HDC dc) override;

@@ -140,6 +140,9 @@ LRESULT System::OnCreate(HWND hwnd) {
   BuildFonts(timeline);
 
   if (timeline->GetLoadingScreenName().empty()) {
+    // The window is shown first, or the progress panel would be drawn into a window nobody
+    // sees while the effects load.
+    Sys().ShowWindow(hwnd, SW_SHOWNORMAL);
     timeline->LoadAllWithDialog();
   } else {
     timeline->LoadLoadingScreen();

@@ -176,5 +176,10 @@ void Timeline::LoadAllWithDialog() {
     MSG msg;
     Sys().PeekMessage(&msg);  // one waiting message is taken per step, not dispatched
   }
+  // The full bar is seen before the panel goes.
+  if (effectCount > 0) {
+    DrawLoadingPanel(LoadingLine(*GetEffect(effectCount - 1)), percent);
+    SwapWindow();
+  }
   FinishLoading();
 }

@@ -228,10 +228,10 @@ TEST_F(LoadingPanelGl, LoadingAllDrawsThePanelForEachEffect) {
   effects[1]->SetParameter("last");
   timeline.LoadAllWithDialog();
   for (SolidEffect* fx : effects) EXPECT_EQ(fx->loads, 1);
-  // The last panel names the last effect, with the first one's half of the bar done.
+  // The last panel names the last effect with the whole bar done.
   const std::vector<std::uint8_t> shown = gl.Read(0, 0, kW, kH);
-  EXPECT_NEAR(FillEnd(shown), kBarX + 148, 1);
-  DrawLoadingPanel(LoadingLine(*effects[1]), 50);
+  EXPECT_NEAR(FillEnd(shown), kBarX + loadingpanel::kBarWidth, 1);
+  DrawLoadingPanel(LoadingLine(*effects[1]), 100);
   EXPECT_EQ(TextPixels(gl.Read(0, 0, kW, kH)), TextPixels(shown));
 }
 

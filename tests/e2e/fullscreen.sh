@@ -52,4 +52,27 @@ press "$main" Escape
 wait_exit "$pid" 20; rc=$RC
 [ "$rc" = 0 ] || fail "the run ended with $rc"
 [ ! -s "$WORK/play.err" ] || { cat "$WORK/play.err"; fail "the run reported an error"; }
+
+note "viewer: Alt+Enter from an 800x600 window to full screen and back"
+(cd "$WORK/play" && exec "$BIN/zephview-dev" --mode 1 --window) >"$WORK/dev.out" 2>"$WORK/dev.err" &
+pid=$!; PIDS+=("$pid")
+main=$(wait_window zephview 20) || { cat "$WORK/dev.err"; fail "no viewer window"; }
+[ "$(geometry "$main")" = "800x600" ] || fail "the viewer window is $(geometry "$main")"
+sleep 2
+press "$main" alt+Return
+for _ in $(seq 30); do [ "$(geometry "$main")" = "1280x1024" ] && break; sleep 0.2; done
+[ "$(geometry "$main")" = "1280x1024" ] || fail "Alt+Enter gave a window of $(geometry "$main")"
+sleep 1.5
+import -window root "$WORK/dev.png"
+# 800x600 scaled by 1.6 is 1280x960 at row 32; its 800x340 scope lands on rows 232-775.
+cp "$WORK/dev.png" /tmp/zeph-e2e-dev-fs.png 2>/dev/null || true
+v=$(lit "$WORK/dev.png" 1280x228+0+0)
+[ "$(convert xc: -format "%[fx:$v<0.002]" info:)" = 1 ] || fail "the band above the scope is not black ($v)"
+press "$main" alt+Return
+for _ in $(seq 30); do [ "$(geometry "$main")" = "800x600" ] && break; sleep 0.2; done
+[ "$(geometry "$main")" = "800x600" ] || fail "leaving full screen gave a window of $(geometry "$main")"
+press "$main" Escape
+wait_exit "$pid" 20; rc=$RC
+[ "$rc" = 0 ] || fail "the viewer ended with $rc"
+[ ! -s "$WORK/dev.err" ] || { cat "$WORK/dev.err"; fail "the viewer reported an error"; }
 echo "full-screen scenario passed"

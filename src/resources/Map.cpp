@@ -55,6 +55,24 @@ long DLL_CALLCONV TellProc(fi_handle handle) { return static_cast<long>(static_c
 
 bool IsPowerOfTwoSide(unsigned side) { return side >= 2 && (side & (side - 1)) == 0; }
 
+bool FitsTexture(FIBITMAP* dib, std::uint32_t maxSide) {
+  const std::uint64_t w = FreeImage_GetWidth(dib), h = FreeImage_GetHeight(dib);
+  return w <= maxSide && h <= maxSide && w * h <= Map::kMaxPixels;
+}
+
+// Reads the picture's header alone (formats whose loader can stop there) and tells whether
+// the size it claims fits a texture. Formats that cannot be read so are decoded whole and
+// checked afterwards. `load` decodes with the flags it is given.
+template <class Load>
+bool HeaderFits(FREE_IMAGE_FORMAT format, std::uint32_t maxSide, Load load) {
+  if (!FreeImage_FIFSupportsNoPixels(format)) return true;
+  FIBITMAP* header = load(FIF_LOAD_NOPIXELS);
+  if (!header) return false;  // not even a header: the picture cannot be decoded
+  const bool fits = FitsTexture(header, maxSide);
+  FreeImage_Unload(header);
+  return fits;
+}
+
 std::uint8_t ClampToByte(float v) {
   if (!(v > 0.0f)) return 0;  // negative and NaN
   if (v >= 1.0f) return 255;
@@ -113,10 +131,14 @@ void Map::LoadImage(const char* fileName, Slacker* pack) {
   if (!fileName) throw Error("Map: Null filename.");
   bitmap.reset();
 
+  width = height = 0;
+
   const FREE_IMAGE_FORMAT format = FreeImage_GetFIFFromFilename(fileName);
+  const std::uint32_t maxSide = MaxTextureSide();
   FIBITMAP* decoded = nullptr;
   if (!pack) {
-    if (format != FIF_UNKNOWN) decoded = FreeImage_Load(format, fileName, 0);
+    const auto load = [&](int flags) { return FreeImage_Load(format, fileName, flags); };
+    if (format != FIF_UNKNOWN && HeaderFits(format, maxSide, load)) decoded = load(0);
   } else {
     Packfile* file = pack->Find(fileName);
     if (!file) throw Error("Map: File does not exist in memory.");
@@ -127,10 +149,19 @@ void Map::LoadImage(const char* fileName, Slacker* pack) {
       io.write_proc = nullptr;
       io.seek_proc = SeekProc;
       io.tell_proc = TellProc;
-      decoded = FreeImage_LoadFromHandle(format, &io, static_cast<fi_handle>(file), 0);
+      const auto load = [&](int flags) {
+        file->position = 0;
+        return FreeImage_LoadFromHandle(format, &io, static_cast<fi_handle>(file), flags);
+      };
+      if (HeaderFits(format, maxSide, load)) decoded = load(0);
     }
   }
   bitmap.reset(decoded);
+  if (bitmap && !FitsTexture(bitmap.get(), maxSide)) bitmap.reset();
+  if (bitmap) {
+    width = FreeImage_GetWidth(bitmap.get());
+    height = FreeImage_GetHeight(bitmap.get());
+  }
   name.assign(fileName, std::min(std::strlen(fileName), kMaxNameLength));
 }
 
@@ -139,6 +170,10 @@ void Map::Upload() {
   glGenTextures(1, &id);
   texture = id;
   if (!bitmap) return;
+
+  // A context whose limit is below the one the picture was checked against (none was current
+  // then) gets no pixels: the texture stays empty rather than failing in GL.
+  if (width > MaxTextureSide() || height > MaxTextureSide()) return;
 
   const GLenum target = Target();
   glBindTexture(target, texture);
@@ -171,17 +206,41 @@ void Map::Upload() {
   glPopClientAttrib();
 }
 
-bool Map::IsPowerOfTwo() const { return IsPowerOfTwoSide(GetWidth()) && IsPowerOfTwoSide(GetHeight()); }
+void Map::ReleaseBitmap() { bitmap.reset(); }
+
+bool Map::IsPowerOfTwo() const { return IsPowerOfTwoSide(width) && IsPowerOfTwoSide(height); }
 
 std::uint32_t Map::Target() const { return IsPowerOfTwo() ? GL_TEXTURE_2D : kRectangleTarget; }
 
-std::uint32_t Map::GetWidth() const { return bitmap ? FreeImage_GetWidth(bitmap.get()) : 0; }
+TexCoordScale Map::CoordinateScale() const {
+  if (Target() == GL_TEXTURE_2D) return {};
+  return {static_cast<float>(width), static_cast<float>(height)};
+}
 
-std::uint32_t Map::GetHeight() const { return bitmap ? FreeImage_GetHeight(bitmap.get()) : 0; }
+void Map::EnableTarget() const {
+  const GLenum target = Target();
+  glDisable(target == GL_TEXTURE_2D ? kRectangleTarget : GL_TEXTURE_2D);
+  glEnable(target);
+}
+
+void Map::DisableTargets() {
+  glDisable(GL_TEXTURE_2D);
+  glDisable(kRectangleTarget);
+}
+
+std::uint32_t Map::MaxTextureSide() {
+  // Without a current context GL answers nothing (the version string is null).
+  if (glGetString(GL_VERSION) == nullptr) return kMaxSide;
+  GLint limit = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &limit);
+  if (limit <= 0) return kMaxSide;
+  return std::min(kMaxSide, static_cast<std::uint32_t>(limit));
+}
 
 void Map::Reset() {
   bitmap.reset();
   name.clear();
   uTiling = vTiling = angle = 0.0;
   texture = 0;
+  width = height = 0;
 }

@@ -2,6 +2,7 @@
 // (target, wrap, pixel layout, depth conversions) read back from a real GL context.
 #include <GL/gl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <functional>
 
@@ -89,6 +90,82 @@ TEST(MapLoad, FailuresRaiseTheirTexts) {
   EXPECT_EQ(RaisedText([&] { map.LoadImage(nullptr, pack.get()); }), "Map: Null filename.");
   EXPECT_EQ(RaisedText([&] { map.LoadImage(nullptr, nullptr); }), "Map: Null filename.");
   EXPECT_EQ(RaisedText([&] { map.LoadImage("missing.png", pack.get()); }), "Map: File does not exist in memory.");
+}
+
+// Peak resident memory of this process so far, in megabytes.
+long PeakMegabytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss / 1024;
+}
+
+// A few hundred bytes of JPEG whose header claims 16 000 x 16 000 would decode into 768 MB
+// (and more once uploaded): it is refused from its header, before any pixel is decoded, from
+// the pack and from disk alike, as a picture that cannot be loaded.
+TEST(MapLoad, AHeaderClaimingAHugeSizeIsRefusedBeforeDecoding) {
+  const Bytes hostile = maptest::ClaimedSizeJpeg(16000, 16000);
+  ASSERT_FALSE(hostile.empty());
+  ASSERT_LT(hostile.size(), 2048u);
+  {  // the file does claim that size
+    FIMEMORY* memory = FreeImage_OpenMemory(const_cast<BYTE*>(hostile.data()), static_cast<DWORD>(hostile.size()));
+    Bitmap header(FreeImage_LoadFromMemory(FIF_JPEG, memory, FIF_LOAD_NOPIXELS));
+    FreeImage_CloseMemory(memory);
+    ASSERT_NE(header, nullptr);
+    ASSERT_EQ(FreeImage_GetWidth(header.get()), 16000u);
+    ASSERT_EQ(FreeImage_GetHeight(header.get()), 16000u);
+  }
+  TestPack pack({{"huge.jpg", hostile}, {"small.png", Encode(Pattern(8, 8).get(), FIF_PNG)}});
+  packtest::ScratchDir dir;
+  const std::string path = dir / "huge.jpg";
+  packtest::WriteFile(path, hostile);
+
+  const long before = PeakMegabytes();
+  Map map;
+  map.LoadImage("small.png", pack.get());  // an older picture goes with its size
+  EXPECT_NO_THROW(map.LoadImage("huge.jpg", pack.get()));
+  EXPECT_EQ(map.GetBitmap(), nullptr);
+  EXPECT_EQ(map.GetWidth(), 0u);
+  EXPECT_EQ(map.GetHeight(), 0u);
+  EXPECT_STREQ(map.GetName(), "huge.jpg");
+  Map fromDisk;
+  EXPECT_NO_THROW(fromDisk.LoadImage(path.c_str(), nullptr));
+  EXPECT_EQ(fromDisk.GetBitmap(), nullptr);
+  EXPECT_LT(PeakMegabytes() - before, 100) << "the claimed size was allocated";
+}
+
+// The limits are the largest texture side (16 384 without a GL context) and 8192 x 8192
+// pixels in all: a picture of exactly that side decodes, one pixel more on either side does
+// not, nor does a picture of more pixels with both sides within the limit. (The refused
+// ones are headers alone.)
+TEST(MapLoad, PicturesBeyondTheLimitsAreRefused) {
+  const std::uint32_t side = Map::MaxTextureSide();
+  ASSERT_GE(side, 64u);
+  ASSERT_LE(side, Map::kMaxSide);
+  const auto tall = static_cast<std::uint16_t>(Map::kMaxPixels / side + 1);  // side x tall is one row too many
+  const auto over = static_cast<std::uint16_t>(side + 1);
+  struct Case {
+    std::string name;
+    Bytes file;
+    std::uint32_t w;  // 0: refused
+  };
+  const Case cases[] = {
+      {"wide.png", Encode(Pattern(side, 2).get(), FIF_PNG), side},
+      {"high.png", Encode(Pattern(2, side).get(), FIF_PNG), 2},
+      {"wider.jpg", maptest::ClaimedSizeJpeg(over, 2), 0},
+      {"higher.jpg", maptest::ClaimedSizeJpeg(2, over), 0},
+      {"large.jpg", maptest::ClaimedSizeJpeg(static_cast<std::uint16_t>(side), tall), 0},
+      {"larger.jpg", maptest::ClaimedSizeJpeg(tall, static_cast<std::uint16_t>(side)), 0},
+  };
+  std::vector<std::pair<std::string, Bytes>> entries;
+  for (const Case& c : cases) entries.push_back({c.name, c.file});
+  TestPack pack(entries);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Map map;
+    map.LoadImage(c.name.c_str(), pack.get());
+    EXPECT_EQ(map.GetBitmap() != nullptr, c.w != 0);
+    EXPECT_EQ(map.GetWidth(), c.w);
+  }
 }
 
 TEST(MapLoad, DecodesFromDiskWithoutAPack) {
@@ -298,6 +375,61 @@ TEST_F(MapUpload, DepthsAreConvertedTo24Or32Bits) {
   FreeImage_GetPixelColor(palette.GetBitmap(), 1, 1, &q);
   EXPECT_EQ(q.rgbRed, q.rgbGreen);
   EXPECT_EQ(q.rgbGreen, q.rgbBlue);
+}
+
+// With a context current the limit is also the implementation's own.
+TEST_F(MapUpload, TheLargestSideFollowsTheContext) {
+  ZEPH_REQUIRE_GL(gl);
+  GLint limit = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &limit);
+  ASSERT_GT(limit, 0);
+  EXPECT_EQ(Map::MaxTextureSide(), std::min<std::uint32_t>(static_cast<std::uint32_t>(limit), Map::kMaxSide));
+}
+
+// Once the texture holds the picture the decoded copy can go: the size, the target, the
+// coordinate scale and the texture stay. EnableTarget turns on the picture's own target
+// and turns the other off.
+TEST_F(MapUpload, ReleasingTheBitmapKeepsTheTextureAndItsUnits) {
+  ZEPH_REQUIRE_GL(gl);
+  struct Case {
+    unsigned w, h;
+    GLenum target;
+    float s, t;
+  };
+  const Case cases[] = {{64, 32, GL_TEXTURE_2D, 1.0f, 1.0f}, {320, 200, kRect, 320.0f, 200.0f}, {1, 256, kRect, 1.0f, 256.0f}};
+  std::vector<std::pair<std::string, Bytes>> entries;
+  for (const Case& c : cases)
+    entries.push_back({std::to_string(c.w) + "x" + std::to_string(c.h) + ".png", Encode(Pattern(c.w, c.h).get(), FIF_PNG)});
+  TestPack pack(entries);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+    Map map;
+    map.LoadImage((std::to_string(c.w) + "x" + std::to_string(c.h) + ".png").c_str(), pack.get());
+    map.Upload();
+    map.ReleaseBitmap();
+    EXPECT_EQ(map.GetBitmap(), nullptr);
+    EXPECT_EQ(map.GetWidth(), c.w);
+    EXPECT_EQ(map.GetHeight(), c.h);
+    EXPECT_EQ(map.Target(), c.target);
+    EXPECT_EQ(map.CoordinateScale().s, c.s);
+    EXPECT_EQ(map.CoordinateScale().t, c.t);
+    glBindTexture(c.target, map.GetTexture());
+    const std::vector<std::uint8_t> texels = Texels(c.target, c.w, c.h);
+    const Colour corner = maptest::PatternColour(c.w - 1, c.h - 1);
+    const std::uint8_t* t = &texels[(static_cast<std::size_t>(c.h - 1) * c.w + c.w - 1) * 4];
+    EXPECT_EQ(t[0], corner.r);
+    EXPECT_EQ(t[2], corner.b);
+
+    const GLenum other = c.target == GL_TEXTURE_2D ? kRect : GL_TEXTURE_2D;
+    glEnable(other);
+    map.EnableTarget();
+    EXPECT_TRUE(glIsEnabled(c.target));
+    EXPECT_FALSE(glIsEnabled(other));
+    Map::DisableTargets();
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+    EXPECT_FALSE(glIsEnabled(kRect));
+  }
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 TEST_F(MapUpload, WithoutABitmapOnlyTheTextureNameIsMade) {

@@ -78,6 +78,22 @@ inline Bytes Encode(FIBITMAP* dib, FREE_IMAGE_FORMAT format, int flags = 0) {
   return out;
 }
 
+// A small JPEG whose frame header claims width x height: the file stays a few hundred bytes,
+// a full decode would allocate and fill the whole claimed size.
+inline Bytes ClaimedSizeJpeg(std::uint16_t width, std::uint16_t height) {
+  Bytes jpeg = Encode(Solid(16, 16, Colour{200, 100, 50}).get(), FIF_JPEG);
+  for (std::size_t i = 0; i + 9 < jpeg.size(); ++i) {
+    if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {  // baseline frame header: length, precision, height, width
+      jpeg[i + 5] = static_cast<std::uint8_t>(height >> 8);
+      jpeg[i + 6] = static_cast<std::uint8_t>(height & 0xFF);
+      jpeg[i + 7] = static_cast<std::uint8_t>(width >> 8);
+      jpeg[i + 8] = static_cast<std::uint8_t>(width & 0xFF);
+      return jpeg;
+    }
+  }
+  return {};
+}
+
 // A pack written to a scratch folder and opened.
 class TestPack {
  public:

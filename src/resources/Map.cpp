@@ -55,6 +55,26 @@ long DLL_CALLCONV TellProc(fi_handle handle) { return static_cast<long>(static_c
 
 bool IsPowerOfTwoSide(unsigned side) { return side >= 2 && (side & (side - 1)) == 0; }
 
+std::uint32_t NextPowerOfTwo(std::uint32_t n) {
+  std::uint32_t p = 1;
+  while (p < n) p <<= 1;
+  return p;
+}
+
+// The power-of-two size a picture is resampled to for a repeating texture: each side rounded
+// up, then the longer side halved while the whole is above the pixel limit.
+struct RepeatSize {
+  std::uint32_t w, h;
+};
+RepeatSize RepeatingSize(std::uint32_t w, std::uint32_t h) {
+  RepeatSize size{NextPowerOfTwo(w), NextPowerOfTwo(h)};
+  const std::uint32_t maxSide = Map::MaxTextureSide();
+  while (size.w > maxSide) size.w >>= 1;
+  while (size.h > maxSide) size.h >>= 1;
+  while (static_cast<std::uint64_t>(size.w) * size.h > Map::kMaxPixels) (size.w >= size.h ? size.w : size.h) >>= 1;
+  return size;
+}
+
 bool FitsTexture(FIBITMAP* dib, std::uint32_t maxSide) {
   const std::uint64_t w = FreeImage_GetWidth(dib), h = FreeImage_GetHeight(dib);
   return w <= maxSide && h <= maxSide && w * h <= Map::kMaxPixels;
@@ -132,6 +152,7 @@ void Map::LoadImage(const char* fileName, Slacker* pack) {
   bitmap.reset();
 
   width = height = 0;
+  resampled = false;
 
   const FREE_IMAGE_FORMAT format = FreeImage_GetFIFFromFilename(fileName);
   const std::uint32_t maxSide = MaxTextureSide();
@@ -165,7 +186,12 @@ void Map::LoadImage(const char* fileName, Slacker* pack) {
   name.assign(fileName, std::min(std::strlen(fileName), kMaxNameLength));
 }
 
-void Map::Upload() {
+void Map::Upload() { UploadAs(false); }
+
+void Map::UploadRepeating() { UploadAs(true); }
+
+void Map::UploadAs(bool repeating) {
+  resampled = false;
   GLuint id = 0;
   glGenTextures(1, &id);
   texture = id;
@@ -175,6 +201,7 @@ void Map::Upload() {
   // then) gets no pixels: the texture stays empty rather than failing in GL.
   if (width > MaxTextureSide() || height > MaxTextureSide()) return;
 
+  resampled = repeating && !IsPowerOfTwo();
   const GLenum target = Target();
   glBindTexture(target, texture);
   glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
@@ -193,6 +220,17 @@ void Map::Upload() {
   }
   const bool withAlpha = FreeImage_GetBPP(bitmap.get()) == 32;
 
+  // A repeating texture must be 2D: the picture goes up resampled to powers of two (the held
+  // bitmap stays as decoded).
+  BitmapPtr scaled;
+  FIBITMAP* pixels = bitmap.get();
+  if (resampled) {
+    const RepeatSize size = RepeatingSize(width, height);
+    scaled.reset(FreeImage_Rescale(bitmap.get(), static_cast<int>(size.w), static_cast<int>(size.h), FILTER_BILINEAR));
+    if (!scaled) return;
+    pixels = scaled.get();
+  }
+
   // The rows go up exactly as FreeImage stores them: bottom row first, each padded to a
   // multiple of 4 bytes.
   glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
@@ -200,9 +238,9 @@ void Map::Upload() {
   glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
   glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
   glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
-  glTexImage2D(target, 0, withAlpha ? 4 : 3, static_cast<GLsizei>(FreeImage_GetWidth(bitmap.get())),
-               static_cast<GLsizei>(FreeImage_GetHeight(bitmap.get())), 0, withAlpha ? GL_BGRA : GL_BGR,
-               GL_UNSIGNED_BYTE, FreeImage_GetBits(bitmap.get()));
+  glTexImage2D(target, 0, withAlpha ? 4 : 3, static_cast<GLsizei>(FreeImage_GetWidth(pixels)),
+               static_cast<GLsizei>(FreeImage_GetHeight(pixels)), 0, withAlpha ? GL_BGRA : GL_BGR, GL_UNSIGNED_BYTE,
+               FreeImage_GetBits(pixels));
   glPopClientAttrib();
 }
 
@@ -210,7 +248,7 @@ void Map::ReleaseBitmap() { bitmap.reset(); }
 
 bool Map::IsPowerOfTwo() const { return IsPowerOfTwoSide(width) && IsPowerOfTwoSide(height); }
 
-std::uint32_t Map::Target() const { return IsPowerOfTwo() ? GL_TEXTURE_2D : kRectangleTarget; }
+std::uint32_t Map::Target() const { return IsPowerOfTwo() || resampled ? GL_TEXTURE_2D : kRectangleTarget; }
 
 TexCoordScale Map::CoordinateScale() const {
   if (Target() == GL_TEXTURE_2D) return {};
@@ -243,4 +281,5 @@ void Map::Reset() {
   uTiling = vTiling = angle = 0.0;
   texture = 0;
   width = height = 0;
+  resampled = false;
 }

@@ -50,12 +50,17 @@ class Map {
   // other than 24 and 32 bits are converted first (the held bitmap is replaced). The bitmap
   // stays held for callers that read its pixels; the others call ReleaseBitmap.
   void Upload();
+  // Upload for effects whose texture coordinates leave 0 ... 1 and expect the picture to
+  // repeat: a rectangle texture cannot, so a picture whose sides are not powers of two goes
+  // up resampled to powers of two as a 2D texture instead (Target() is then GL_TEXTURE_2D).
+  void UploadRepeating();
   // Drops the decoded pixels once the texture holds them. The size, Target() and the texture
   // stay; GetBitmap() is null from then on.
   void ReleaseBitmap();
   // Both sides are powers of two (a side of 1 does not count).
   bool IsPowerOfTwo() const;
-  // GL_TEXTURE_2D for power-of-two pictures, the rectangle target otherwise.
+  // GL_TEXTURE_2D for power-of-two pictures (and after UploadRepeating), the rectangle target
+  // otherwise.
   std::uint32_t Target() const;
   // The texture coordinates of the picture's far corner on Target().
   TexCoordScale CoordinateScale() const;
@@ -89,9 +94,12 @@ class Map {
   };
   using BitmapPtr = std::unique_ptr<FIBITMAP, BitmapUnloader>;
 
+  void UploadAs(bool repeating);
+
   BitmapPtr bitmap;
   std::string name;
   std::uint32_t texture = 0;
   std::uint32_t width = 0;
   std::uint32_t height = 0;
+  bool resampled = false;  // went up resampled to powers of two (UploadRepeating)
 };

@@ -432,6 +432,40 @@ TEST_F(MapUpload, ReleasingTheBitmapKeepsTheTextureAndItsUnits) {
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
+// A repeating upload must be 2D: a picture whose sides are not powers of two goes up
+// resampled to the next powers of two, with GL_REPEAT; the held bitmap stays as decoded.
+TEST_F(MapUpload, RepeatingUploadsAre2D) {
+  ZEPH_REQUIRE_GL(gl);
+  struct Case {
+    unsigned w, h, texW, texH;
+  };
+  const Case cases[] = {{320, 200, 512, 256}, {64, 32, 64, 32}, {1, 100, 1, 128}};
+  for (const Case& c : cases) {
+    const std::string name = std::to_string(c.w) + "x" + std::to_string(c.h) + ".png";
+    SCOPED_TRACE(name);
+    TestPack pack({{name, Encode(maptest::Solid(c.w, c.h, Colour{10, 200, 90}).get(), FIF_PNG)}});
+    Map map;
+    map.LoadImage(name.c_str(), pack.get());
+    map.UploadRepeating();
+    EXPECT_EQ(map.Target(), static_cast<std::uint32_t>(GL_TEXTURE_2D));
+    EXPECT_EQ(map.CoordinateScale().s, 1.0f);
+    EXPECT_EQ(map.GetWidth(), c.w);
+    ASSERT_NE(map.GetBitmap(), nullptr);
+    EXPECT_EQ(FreeImage_GetWidth(map.GetBitmap()), c.w);
+    glBindTexture(GL_TEXTURE_2D, map.GetTexture());
+    EXPECT_EQ(LevelParameter(GL_TEXTURE_2D, GL_TEXTURE_WIDTH), static_cast<GLint>(c.texW));
+    EXPECT_EQ(LevelParameter(GL_TEXTURE_2D, GL_TEXTURE_HEIGHT), static_cast<GLint>(c.texH));
+    EXPECT_EQ(TexParameter(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S), GL_REPEAT);
+    const std::vector<std::uint8_t> texels = Texels(GL_TEXTURE_2D, c.texW, c.texH);
+    EXPECT_EQ(texels[texels.size() / 2 + 1], 200);  // green of a middle texel
+    // A plain upload of the same picture is a rectangle again.
+    map.LoadImage(name.c_str(), pack.get());
+    map.Upload();
+    EXPECT_EQ(map.Target(), c.w == c.texW && c.h == c.texH && c.w > 1 ? static_cast<std::uint32_t>(GL_TEXTURE_2D) : kRect);
+  }
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 TEST_F(MapUpload, WithoutABitmapOnlyTheTextureNameIsMade) {
   ZEPH_REQUIRE_GL(gl);
   TestPack pack({{"broken.png", Bytes{1, 2, 3}}});

@@ -44,6 +44,9 @@ void FXGrid::Load(const char*) {
     throw Error("FXGrid: Error loading a texture.");
   image1.Upload();
   image2.Upload();
+  // Only the textures are drawn from; the decoded pictures can go.
+  image1.ReleaseBitmap();
+  image2.ReleaseBitmap();
 
   texU.assign(kCoordinateCapacity, 0.0f);
   texV.assign(kCoordinateCapacity, 0.0f);
@@ -85,10 +88,11 @@ void FXGrid::Render(std::uint32_t time) {
   Deform(T, mode);
 
   const bool pictured = mode == 3 || mode == 4;
+  const Map& image = mode == 3 ? image1 : image2;
   if (pictured) {
     glDisable(GL_FOG);
     glPolygonMode(GL_FRONT, GL_FILL);
-    glEnable(GL_TEXTURE_2D);
+    image.EnableTarget();  // 2D or rectangle, whichever the picture went up as
   } else {
     glPolygonMode(GL_FRONT, glIsEnabled(GL_FOG) ? GL_FILL : GL_LINE);
   }
@@ -103,9 +107,8 @@ void FXGrid::Render(std::uint32_t time) {
 
   if (pictured) {
     gridview::FillSheetCoordinates(grid->cols, grid->rows, texU.data(), texV.data());
-    const Map& image = mode == 3 ? image1 : image2;
     glBindTexture(image.Target(), image.GetTexture());
-    grid->DrawGrid(T, texU.data(), texV.data(), true);
+    grid->DrawGrid(T, texU.data(), texV.data(), true, image.CoordinateScale());
   } else {
     grid->DrawGrid(T, nullptr, nullptr, false);
   }

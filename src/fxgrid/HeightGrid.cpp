@@ -55,7 +55,7 @@ GridColour HeightGrid::RevealCell(std::int32_t e, double time, const GridColour&
   return colour;
 }
 
-void HeightGrid::DrawGrid(double time, const float* u, const float* v, bool reveal) {
+void HeightGrid::DrawGrid(double time, const float* u, const float* v, bool reveal, const TexCoordScale& scale) {
   const float dx = (x1 - x0) / static_cast<float>(cols + 1);
   const float dy = (y1 - y0) / static_cast<float>(rows + 1);
   const bool textured = u != nullptr && v != nullptr;
@@ -76,16 +76,16 @@ void HeightGrid::DrawGrid(double time, const float* u, const float* v, bool reve
         glColor4fv(previous.data());
       }
       std::uint32_t j = i;
-      if (textured) glTexCoord2f(u[j], v[j]);
+      if (textured) glTexCoord2f(u[j] * scale.s, v[j] * scale.t);
       glVertex3f(x, y, heights[j]);
       j = i + stride;
-      if (textured) glTexCoord2f(u[j], v[j]);
+      if (textured) glTexCoord2f(u[j] * scale.s, v[j] * scale.t);
       glVertex3f(x, y + dy, heights[j]);
       j = i + stride + 1;
-      if (textured) glTexCoord2f(u[j], v[j]);
+      if (textured) glTexCoord2f(u[j] * scale.s, v[j] * scale.t);
       glVertex3f(x + dx, y + dy, heights[j]);
       j = i + 1;
-      if (textured) glTexCoord2f(u[j], v[j]);
+      if (textured) glTexCoord2f(u[j] * scale.s, v[j] * scale.t);
       glVertex3f(x + dx, y, heights[j]);
       x += dx;
     }

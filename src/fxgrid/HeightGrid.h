@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "resources/Map.h"
+
 // Red, green, blue, alpha.
 using GridColour = std::array<float, 4>;
 
@@ -23,9 +25,11 @@ class HeightGrid {
   HeightGrid(std::uint32_t cols, std::uint32_t rows, float x0, float x1, float y0, float y1);
 
   // Draws the sheet as GL_QUADS. time is the effect time in milliseconds; u and v, when both
-  // are given, hold one texture coordinate per vertex (indexed like the heights). With
-  // reveal on every cell gets the colour chosen by RevealCell.
-  void DrawGrid(double time, const float* u, const float* v, bool reveal);
+  // are given, hold one texture coordinate per vertex (indexed like the heights), in picture
+  // units (0 ... 1 spans the picture); they reach GL multiplied by scale, the units of the
+  // texture target drawn from (Map::CoordinateScale). With reveal on every cell gets the
+  // colour chosen by RevealCell.
+  void DrawGrid(double time, const float* u, const float* v, bool reveal, const TexCoordScale& scale = {});
 
   // Chooses the colour of cell e (e = r * cols + c; cells are visited in increasing order
   // within one draw) and advances the reveal state:

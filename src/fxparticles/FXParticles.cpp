@@ -14,7 +14,23 @@
 
 namespace {
 constexpr double kRadToDeg = 57.29577951308232;
+
+// The sprite quad; (s, t) are the texture coordinates of the picture's far corner.
+void DrawSpriteQuad(GLenum target, std::uint32_t texture, const TexCoordScale& scale, double x, double y, double z,
+                    double size) {
+  glBindTexture(target, texture);
+  glBegin(GL_QUADS);
+  glTexCoord2d(0.0, 0.0);
+  glVertex3d(x - 2.0, y - 2.0, z);
+  glTexCoord2d(scale.s, 0.0);
+  glVertex3d(x - 2.0 + size, y - 2.0, z);
+  glTexCoord2d(scale.s, scale.t);
+  glVertex3d(x - 2.0 + size, y - 2.0 + size, z);
+  glTexCoord2d(0.0, scale.t);
+  glVertex3d(x - 2.0, y - 2.0 + size, z);
+  glEnd();
 }
+}  // namespace
 
 FXParticles::FXParticles() = default;
 
@@ -48,6 +64,7 @@ void FXParticles::LoadFlare(Slacker* fromPack) {
   flare->LoadImage(kFlareName, fromPack);
   if (!flare->GetBitmap()) throw Error("FXParticles: Error loading texture.");
   flare->Upload();
+  flare->ReleaseBitmap();  // the sprites draw from the texture alone
 }
 
 void FXParticles::Load(const char*) {
@@ -126,7 +143,10 @@ void FXParticles::AnimateParticles(double t, std::uint32_t formation) {
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE);
 
-  const std::uint32_t texture = flare ? flare->GetTexture() : 0;
+  // A sprite picture that went up as a rectangle texture takes the place of 2D texturing
+  // while the sprites are drawn; 2D comes back for the glow overlay.
+  const bool rectangleSprite = flare && flare->Target() != GL_TEXTURE_2D && glIsEnabled(GL_TEXTURE_2D);
+  if (rectangleSprite) flare->EnableTarget();
   const double yaw = camera.GetCurrentAzimuth() * kRadToDeg - 90.0;
   const double pitch = camera.GetCurrentElevation() * kRadToDeg;
   particles::Swirl swirl;
@@ -142,10 +162,18 @@ void FXParticles::AnimateParticles(double t, std::uint32_t formation) {
     glRotated(yaw, 0.0, 1.0, 0.0);
     glRotated(pitch, 1.0, 0.0, 0.0);
     glTranslatef(-at.x, -at.y, -at.z);
-    DrawBillboard(texture, at.x, at.y, at.z, 1.0);
+    if (flare) {
+      DrawBillboard(*flare, at.x, at.y, at.z, 1.0);
+    } else {
+      DrawBillboard(0, at.x, at.y, at.z, 1.0);
+    }
     glPopMatrix();
   }
   glPopMatrix();
+  if (rectangleSprite) {
+    Map::DisableTargets();
+    glEnable(GL_TEXTURE_2D);
+  }
 }
 
 std::uint32_t FXParticles::CreateGlowTexture() {
@@ -160,17 +188,11 @@ std::uint32_t FXParticles::CreateGlowTexture() {
 }
 
 void FXParticles::DrawBillboard(std::uint32_t texture, double x, double y, double z, double size) {
-  glBindTexture(GL_TEXTURE_2D, texture);
-  glBegin(GL_QUADS);
-  glTexCoord2d(0.0, 0.0);
-  glVertex3d(x - 2.0, y - 2.0, z);
-  glTexCoord2d(1.0, 0.0);
-  glVertex3d(x - 2.0 + size, y - 2.0, z);
-  glTexCoord2d(1.0, 1.0);
-  glVertex3d(x - 2.0 + size, y - 2.0 + size, z);
-  glTexCoord2d(0.0, 1.0);
-  glVertex3d(x - 2.0, y - 2.0 + size, z);
-  glEnd();
+  DrawSpriteQuad(GL_TEXTURE_2D, texture, TexCoordScale{}, x, y, z, size);
+}
+
+void FXParticles::DrawBillboard(const Map& sprite, double x, double y, double z, double size) {
+  DrawSpriteQuad(sprite.Target(), sprite.GetTexture(), sprite.CoordinateScale(), x, y, z, size);
 }
 
 void FXParticles::DrawGlow(std::uint32_t layers, double step, double firstAlpha) {

@@ -57,8 +57,12 @@ class FXParticles : public FX {
 
   // A new 128 x 128 RGBA texture filled with zeros, linear filtering.
   static std::uint32_t CreateGlowTexture();
-  // One sprite quad in the plane z, its lower-left corner at (x - 2, y - 2) whatever the size.
+  // One sprite quad in the plane z, its lower-left corner at (x - 2, y - 2) whatever the size,
+  // textured from a 2D texture.
   static void DrawBillboard(std::uint32_t texture, double x, double y, double z, double size);
+  // The same quad showing the whole of a picture, on the texture target it went up as (the
+  // caller has that target enabled, Map::EnableTarget).
+  static void DrawBillboard(const Map& sprite, double x, double y, double z, double size);
   // Lays `layers` zoomed, fading copies of the glow capture over the whole scope of the
   // host's timeline: layer k shrinks the captured square by k * step on every side and is
   // drawn with firstAlpha * (1 - k / layers) times the effect's alpha.

@@ -43,7 +43,11 @@ void FXWobbler::Load(const char*) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-  if (image) image->Upload();
+  if (image) {
+    // The wobble coordinates run far outside 0 ... 1 and rely on the picture repeating.
+    image->UploadRepeating();
+    image->ReleaseBitmap();  // only the texture is drawn from
+  }
   wobbleU.assign(kCoordinateCapacity, 0.0f);
   wobbleV.assign(kCoordinateCapacity, 0.0f);
   grid = std::make_unique<HeightGrid>(31, 31, -10.0f, 10.0f, 10.0f, -10.0f);
@@ -55,7 +59,12 @@ void FXWobbler::SetStates() {
   glClearDepth(1.0);
   glEnable(GL_DEPTH_TEST);
   glEnable(GL_CULL_FACE);
-  glEnable(GL_TEXTURE_2D);
+  // Texturing on, for the target the picture went up as.
+  if (image) {
+    image->EnableTarget();
+  } else {
+    glEnable(GL_TEXTURE_2D);
+  }
   glDisable(GL_LIGHTING);
   glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
   glFogi(GL_FOG_MODE, GL_EXP);
@@ -124,7 +133,7 @@ bool FXWobbler::ShapeSheet(double T, double q) {
       colourFlag = false;
       ::Deform(g, T, 6);
       wobble::RingWobble(T * k1Degree, g.cols, g.rows, u, v);
-      glDisable(GL_TEXTURE_2D);
+      Map::DisableTargets();
       glPolygonMode(GL_FRONT, GL_LINE);
       return true;
     default:
@@ -176,8 +185,13 @@ void FXWobbler::Render(std::uint32_t time) {
   SetLayerColour(q, 0, alpha);
   ShapeSheet(T, q);
 
-  if (image) glBindTexture(image->Target(), image->GetTexture());
-  grid->DrawGrid(T, wobbleU.data(), wobbleV.data(), false);
+  // The wobble coordinates are in picture units; a rectangle texture takes them in pixels.
+  TexCoordScale scale;
+  if (image) {
+    glBindTexture(image->Target(), image->GetTexture());
+    scale = image->CoordinateScale();
+  }
+  grid->DrawGrid(T, wobbleU.data(), wobbleV.data(), false, scale);
 
   if (mode >= 3 && mode <= 6) {
     if (mode != 3) {
@@ -186,7 +200,7 @@ void FXWobbler::Render(std::uint32_t time) {
     }
     glTranslatef(0.0f, 0.0f, mode == 3 ? 0.8f : 2.0f);
     SetLayerColour(q, 80, alpha * 0.35f);
-    grid->DrawGrid(T, wobbleU.data(), wobbleV.data(), false);
+    grid->DrawGrid(T, wobbleU.data(), wobbleV.data(), false, scale);
   }
 
   // The projection matrix stays the current one.

@@ -263,6 +263,53 @@ TEST_F(GridFrame, PictureModesRevealTheirPictureFromTheTop) {
   }
 }
 
+// Mean blue over a window region (x0..x1, y0..y1, bottom-up rows).
+double MeanBlue(const Picture& p, int x0, int x1, int y0, int y1) {
+  double sum = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) sum += p.At(x, y)[2];
+  return sum / ((x1 - x0) * (y1 - y0));
+}
+
+// Pictures whose sides are not powers of two go up as rectangle textures, addressed in
+// pixels: each mode still shows its own picture whole, not a flat tint and not the other
+// mode's picture left bound. The pictures carry their design in blue, the channel the sheet
+// keeps: image 1 (300 x 180) bright in its top half, image 2 (320 x 200) in its left half.
+TEST_F(GridFrame, PicturesOfAnySizeShowWholeInTheirOwnMode) {
+  const gridtest::Bytes topBright = gridtest::MakeJpeg(
+      [](int, int y) { return gridtest::Rgb8{0, 0, static_cast<std::uint8_t>(y < 90 ? 255 : 0)}; }, 300, 180);
+  const gridtest::Bytes leftBright = gridtest::MakeJpeg(
+      [](int x, int) { return gridtest::Rgb8{0, 0, static_cast<std::uint8_t>(x < 160 ? 255 : 0)}; }, 320, 200);
+  const struct {
+    const char* name;
+    gridtest::Bytes image1, image2;
+    std::uint32_t mode;
+    bool topHalf;  // the bright half: top (image 1) or left (image 2)
+  } cases[] = {
+      {"image 1 not a power of two", topBright, PictureTwo(), 3, true},
+      {"image 2 not a power of two, after image 1", PictureOne(), leftBright, 4, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    pack = gridtest::OpenPack({{FXGrid::kImage1Name, c.image1}, {FXGrid::kImage2Name, c.image2}});
+    auto fx = NewEffect();
+    Draw(*fx, 3, 0);  // mode 3 binds image 1 first
+    Picture frame;
+    for (std::uint32_t ms = 0; ms <= 2400; ms += 40) frame = Draw(*fx, c.mode, ms);
+    EXPECT_EQ(gridtest::Count(frame, kScopeY0, kScopeY1).litOutside, 0);
+    const double top = MeanBlue(frame, 250, 550, 340, 440), bottom = MeanBlue(frame, 250, 550, 160, 260);
+    const double left = MeanBlue(frame, 130, 360, 200, 400), right = MeanBlue(frame, 440, 670, 200, 400);
+    const double bright = c.topHalf ? top : left, dark = c.topHalf ? bottom : right;
+    EXPECT_GT(bright, 60) << top << " " << bottom << " " << left << " " << right;
+    EXPECT_LT(dark, bright * 0.2) << top << " " << bottom << " " << left << " " << right;
+    // The other direction is even: the half split runs the picture's own way.
+    const double across = c.topHalf ? left / right : top / bottom;
+    EXPECT_GT(across, 0.5) << top << " " << bottom << " " << left << " " << right;
+    EXPECT_LT(across, 2.0) << top << " " << bottom << " " << left << " " << right;
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  }
+}
+
 // The grid's vertices as GL receives them: positions one step short of x1 and y1, heights as
 // z, per-vertex texture coordinates, and the reveal colours per cell.
 TEST_F(GridFrame, DrawGridEmitsEveryCellWithItsCoordinatesAndColour) {

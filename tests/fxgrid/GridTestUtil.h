@@ -32,12 +32,14 @@ struct Rgb8 {
   std::uint8_t r, g, b;
 };
 
-// A 256 x 256 picture from a colour function of (x, y) (y = 0 is the top row), as JPEG bytes.
-inline Bytes MakeJpeg(const std::function<Rgb8(int, int)>& colour, int size = 256) {
-  FIBITMAP* dib = FreeImage_Allocate(size, size, 24);
-  for (int y = 0; y < size; ++y) {
-    BYTE* row = FreeImage_GetScanLine(dib, size - 1 - y);  // FreeImage stores the bottom row first
-    for (int x = 0; x < size; ++x) {
+// A picture from a colour function of (x, y) (y = 0 is the top row), as JPEG bytes: 256 x 256
+// unless another size is given (height 0: square).
+inline Bytes MakeJpeg(const std::function<Rgb8(int, int)>& colour, int width = 256, int height = 0) {
+  if (height == 0) height = width;
+  FIBITMAP* dib = FreeImage_Allocate(width, height, 24);
+  for (int y = 0; y < height; ++y) {
+    BYTE* row = FreeImage_GetScanLine(dib, height - 1 - y);  // FreeImage stores the bottom row first
+    for (int x = 0; x < width; ++x) {
       const Rgb8 c = colour(x, y);
       row[x * 3 + FI_RGBA_RED] = c.r;
       row[x * 3 + FI_RGBA_GREEN] = c.g;
@@ -47,9 +49,9 @@ inline Bytes MakeJpeg(const std::function<Rgb8(int, int)>& colour, int size = 25
   FIMEMORY* mem = FreeImage_OpenMemory();
   FreeImage_SaveToMemory(FIF_JPEG, dib, mem, JPEG_QUALITYSUPERB);
   BYTE* data = nullptr;
-  DWORD size8 = 0;
-  FreeImage_AcquireMemory(mem, &data, &size8);
-  Bytes out(data, data + size8);
+  DWORD bytes = 0;
+  FreeImage_AcquireMemory(mem, &data, &bytes);
+  Bytes out(data, data + bytes);
   FreeImage_CloseMemory(mem);
   FreeImage_Unload(dib);
   return out;

@@ -225,6 +225,56 @@ TEST_F(ParticlesGl, BillboardQuadStartsTwoUnitsBelowAndLeftOfThePoint) {
   glDisable(GL_TEXTURE_2D);
 }
 
+// A sprite picture of any size shows whole on the quad: a 30 x 20 picture (a rectangle
+// texture, addressed in pixels) in four coloured quarters lands each quarter in its corner.
+TEST_F(ParticlesGl, BillboardOfAMapShowsTheWholePictureWhateverItsSize) {
+  const struct {
+    unsigned w, h;
+  } sizes[] = {{30, 20}, {64, 32}};
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(std::to_string(size.w) + "x" + std::to_string(size.h));
+    FIBITMAP* dib = FreeImage_Allocate(static_cast<int>(size.w), static_cast<int>(size.h), 24);
+    for (unsigned y = 0; y < size.h; ++y) {  // y = 0 is the bottom row
+      BYTE* row = FreeImage_GetScanLine(dib, static_cast<int>(y));
+      for (unsigned x = 0; x < size.w; ++x) {
+        const bool right = x >= size.w / 2, top = y >= size.h / 2;
+        row[x * 3 + FI_RGBA_RED] = !right ? 255 : top ? 255 : 0;  // red, green, blue, yellow quarters
+        row[x * 3 + FI_RGBA_GREEN] = right ? 255 : 0;
+        row[x * 3 + FI_RGBA_BLUE] = !right && top ? 255 : 0;
+        if (!right && top) row[x * 3 + FI_RGBA_RED] = 0;
+      }
+    }
+    FIMEMORY* memory = FreeImage_OpenMemory();
+    FreeImage_SaveToMemory(FIF_PNG, dib, memory, 0);
+    BYTE* data = nullptr;
+    DWORD bytes = 0;
+    FreeImage_AcquireMemory(memory, &data, &bytes);
+    auto pack = particletest::OpenPack({{"quarters.png", particletest::Bytes(data, data + bytes)}});
+    FreeImage_CloseMemory(memory);
+    FreeImage_Unload(dib);
+    Map sprite;
+    sprite.LoadImage("quarters.png", pack.get());
+    sprite.Upload();
+
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, 800, 0, 600, -100, 100);  // one unit per pixel
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glColor4f(1, 1, 1, 1);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    sprite.EnableTarget();
+    FXParticles::DrawBillboard(sprite, 202.0, 102.0, -5.0, 80.0);  // covers (200, 100) .. (280, 180)
+    Map::DisableTargets();
+    EXPECT_TRUE(gltest::Near(gl.Pixel(220, 120), {255, 0, 0}, 8)) << "lower left";
+    EXPECT_TRUE(gltest::Near(gl.Pixel(260, 120), {0, 255, 0}, 8)) << "lower right";
+    EXPECT_TRUE(gltest::Near(gl.Pixel(220, 160), {0, 0, 255}, 8)) << "upper left";
+    EXPECT_TRUE(gltest::Near(gl.Pixel(260, 160), {255, 255, 0}, 8)) << "upper right";
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  }
+}
+
 // A 128 x 128 luminance capture: white where `white(x, y)` holds (texel coordinates).
 template <class Pred>
 void FillCapture(std::uint32_t texture, Pred white) {

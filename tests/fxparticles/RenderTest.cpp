@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -13,6 +14,7 @@
 #include "ParticlesTestUtil.h"
 #include "fxparticles/FXParticles.h"
 #include "host/System.h"
+#include "resources/Map.h"
 #include "resources/Slacker.h"
 #include "support/GlContext.h"
 #include "timeline/Timeline.h"
@@ -143,6 +145,45 @@ TEST_F(ParticlesFrame, EveryFormationDrawsItsColourAndShapeInsideTheScope) {
       EXPECT_TRUE(particletest::MatchesReference(frame, name));
     }
   }
+}
+
+// A sprite picture whose sides are not powers of two goes up as a rectangle texture, addressed
+// in pixels: the committed flare shrunk to 48 x 40 draws the frame the 64 x 64 flare draws
+// (glow overlay included), not a flat square or the glow capture in its place.
+TEST_F(ParticlesFrame, ASpritePictureOfAnySizeDrawsLikeThePowerOfTwoOne) {
+  const particletest::Bytes flare = particletest::ReadFile(particletest::Fixture("flare_64x64.jpg"));
+  FIMEMORY* in = FreeImage_OpenMemory(const_cast<BYTE*>(flare.data()), static_cast<DWORD>(flare.size()));
+  FIBITMAP* square = FreeImage_LoadFromMemory(FIF_JPEG, in, 0);
+  FreeImage_CloseMemory(in);
+  ASSERT_NE(square, nullptr);
+  FIBITMAP* odd = FreeImage_Rescale(square, 48, 40, FILTER_BILINEAR);
+  FIMEMORY* out = FreeImage_OpenMemory();
+  FreeImage_SaveToMemory(FIF_JPEG, odd, out, JPEG_QUALITYSUPERB);
+  BYTE* data = nullptr;
+  DWORD size = 0;
+  FreeImage_AcquireMemory(out, &data, &size);
+  const particletest::Bytes oddFlare(data, data + size);
+  FreeImage_CloseMemory(out);
+  FreeImage_Unload(odd);
+  FreeImage_Unload(square);
+
+  const Picture expected = Draw(*NewEffect(), 6, 2500);
+  pack = particletest::OpenPack({{FXParticles::kFlareName, oddFlare}});
+  auto fx = NewEffect();
+  ASSERT_EQ(fx->GetFlare()->Target(), 0x84F5u);
+  EXPECT_EQ(fx->GetFlare()->GetBitmap(), nullptr) << "the decoded copy goes once uploaded";
+  const Picture frame = Draw(*fx, 6, 2500);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D)) << "2D texturing is back after the sprites";
+  const Census want = Count(expected), got = Count(frame);
+  EXPECT_NEAR(got.litShare, want.litShare, want.litShare * 0.1);
+  EXPECT_NEAR(got.r, want.r, want.r * 0.15);
+  EXPECT_NEAR(got.b, want.b, want.b * 0.15);
+  // Pixel by pixel, downscaled, the two frames agree almost everywhere.
+  const Picture a = reftest::Downscale(expected, 4), b = reftest::Downscale(frame, 4);
+  int differing = 0;
+  for (std::size_t i = 0; i < a.rgb.size(); ++i) differing += std::abs(a.rgb[i] - b.rgb[i]) > 32;
+  EXPECT_LT(differing, static_cast<int>(a.rgb.size() / 50));
 }
 
 // Mode 0 moves no particle: a fresh effect draws all of them stacked at the origin, and after

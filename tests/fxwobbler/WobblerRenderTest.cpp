@@ -255,6 +255,45 @@ TEST_F(WobblerFrame, RenderLeavesTheProjectionMatrixCurrentAndUnchanged) {
   }
 }
 
+// A picture whose sides are not powers of two (320 x 200) is drawn with its own design, not as
+// a flat tint: green on the left, blue on the right, both kept by the track's colours here.
+// The wobble runs the coordinates far outside 0 ... 1, so the picture must repeat: it goes up
+// as a 2D texture resampled to powers of two. The decoded copy is dropped once uploaded.
+TEST_F(WobblerFrame, APictureOfAnySizeShowsItsOwnDesign) {
+  const char* const name = "C:\\Trabalho\\democode\\zephkit\\fxwobbler\\halves.jpg";
+  pack = gridtest::OpenPack({{name, gridtest::MakeJpeg(
+                                        [](int x, int) {
+                                          return x < 160 ? gridtest::Rgb8{0, 255, 0} : gridtest::Rgb8{0, 0, 255};
+                                        },
+                                        320, 200)}});
+  FXWobbler fx("Wobbler", name, pack.get());
+  fx.Load(nullptr);
+  EXPECT_EQ(fx.GetImage()->GetBitmap(), nullptr);
+  EXPECT_EQ(fx.GetImage()->GetWidth(), 320u);
+  EXPECT_EQ(fx.GetImage()->Target(), static_cast<std::uint32_t>(GL_TEXTURE_2D));
+  MakeCurrent(fx);
+  // Mode 1 at 3 s and mode 2 at 2.5 s are tinted (0, 1, 0.875) and (0, 0.96, 0.85) or so;
+  // mode 6 adds a second layer.
+  const struct {
+    std::uint32_t mode, ms;
+  } cases[] = {{1, 3000}, {2, 2500}, {6, 20000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("mode " + std::to_string(c.mode));
+    Draw(fx, c.mode, c.ms);  // settle the colour flag of the mode
+    const Picture frame = Draw(fx, c.mode, c.ms);
+    int green = 0, blue = 0, scope = 0;
+    for (int y = kScopeY0; y < kScopeY1; ++y)
+      for (int x = 0; x < kWidth; ++x, ++scope) {
+        const std::uint8_t* px = frame.At(x, y);
+        green += px[1] > 60 && px[1] > 2 * px[2];
+        blue += px[2] > 60 && px[2] > 2 * px[1];
+      }
+    EXPECT_GT(green, scope / 20) << green << " green, " << blue << " blue of " << scope;
+    EXPECT_GT(blue, scope / 20) << green << " green, " << blue << " blue of " << scope;
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  }
+}
+
 struct ModeCase {
   std::uint32_t mode;
   std::uint32_t times[3];

@@ -14,6 +14,7 @@
 #include "GridTestUtil.h"
 #include "fxgrid/FXGrid.h"
 #include "host/Error.h"
+#include "resources/MapTestUtil.h"
 #include "support/GlContext.h"
 #include "timeline/Timeline.h"
 
@@ -118,6 +119,9 @@ TEST_F(GridFrame, LoadBuildsTheSheetAndRefusesMissingOrBrokenPictures) {
       {{{FXGrid::kImage1Name, PictureOne()}, {FXGrid::kImage2Name, gridtest::Bytes(64, 7)}},
        "FXGrid: Error loading a texture."},
       {{{FXGrid::kImage1Name, gridtest::Bytes{1, 2, 3}}, {FXGrid::kImage2Name, PictureTwo()}},
+       "FXGrid: Error loading a texture."},
+      // A few hundred bytes claiming 16 000 x 16 000 pixels are refused like a broken picture.
+      {{{FXGrid::kImage1Name, PictureOne()}, {FXGrid::kImage2Name, maptest::ClaimedSizeJpeg(16000, 16000)}},
        "FXGrid: Error loading a texture."},
   };
   for (const auto& c : cases) {

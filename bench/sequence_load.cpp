@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "fx/EDLLoader.h"
+#include "sequence/EDLLoader.h"
 #include "support/TempPack.h"
 #include "timeline/Timeline.h"
 

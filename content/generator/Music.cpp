@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "host/Error.h"
+#include "base/Error.h"
 
 namespace content {
 namespace {

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "host/Error.h"
+#include "base/Error.h"
 #include "platform/TextRaster.h"
 
 namespace content {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "host/Error.h"
+#include "base/Error.h"
 
 namespace {
 constexpr double kDegToRad = 0.017453292519943295;

@@ -7,7 +7,7 @@
 
 #include "fxclouds/CloudLayers.h"
 #include "fxclouds/Noise.h"
-#include "host/Error.h"
+#include "base/Error.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "host/Error.h"
+#include "base/Error.h"
 
 namespace fxclouds {
 

@@ -5,7 +5,7 @@
 
 #include "fxgrid/Deform.h"
 #include "fxgrid/GridView.h"
-#include "host/Error.h"
+#include "base/Error.h"
 
 namespace {
 constexpr std::uint8_t kKeyF = 0x21;

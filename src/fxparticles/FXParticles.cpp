@@ -7,10 +7,9 @@
 #include <vector>
 
 #include "fxparticles/ParticleFormulas.h"
-#include "host/Error.h"
-#include "host/System.h"
+#include "base/Error.h"
+#include "fx/EffectHost.h"
 #include "resources/Map.h"
-#include "timeline/Timeline.h"
 
 namespace {
 constexpr double kRadToDeg = 57.29577951308232;
@@ -34,7 +33,7 @@ void DrawSpriteQuad(GLenum target, std::uint32_t texture, const TexCoordScale& s
 
 FXParticles::FXParticles() = default;
 
-FXParticles::FXParticles(System* window, Slacker* fromPack) {
+FXParticles::FXParticles(EffectHost* window, Slacker* fromPack) {
   SetName("Particles");
   SetLength(20.0);
   SetAlpha(1.0f);
@@ -105,7 +104,7 @@ void FXParticles::Render(std::uint32_t time) {
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE);
 
-  // Without a host window there is no timeline to restore the frame with: the viewport in
+  // Without a host there is no scope to restore the frame with: the viewport in
   // force when the frame started is put back instead.
   GLint viewport[4] = {0, 0, 0, 0};
   glGetIntegerv(GL_VIEWPORT, viewport);
@@ -117,10 +116,8 @@ void FXParticles::Render(std::uint32_t time) {
   if (glow) {
     glBindTexture(GL_TEXTURE_2D, glowTexture);
     glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE, 0, 0, kGlowSize, kGlowSize, 0);
-    Timeline* timeline = host ? host->GetTimeline() : nullptr;
-    if (timeline) {
-      timeline->ApplyViewport(static_cast<std::uint32_t>(host->GetWidth()),
-                              static_cast<std::uint32_t>(host->GetHeight()), true);
+    if (host) {
+      host->RestoreScopeViewport();
     } else {
       glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
     }
@@ -200,10 +197,9 @@ void FXParticles::DrawGlow(std::uint32_t layers, double step, double firstAlpha)
 
   // The overlay covers the scope; without a host window, the viewport in force.
   int w = 0, h = 0;
-  Timeline* timeline = host ? host->GetTimeline() : nullptr;
-  if (timeline) {
-    w = static_cast<int>(timeline->GetScopeWidth());
-    h = static_cast<int>(timeline->GetScopeHeight());
+  if (host) {
+    w = static_cast<int>(host->GetScopeWidth());
+    h = static_cast<int>(host->GetScopeHeight());
   } else {
     GLint viewport[4] = {0, 0, 0, 0};
     glGetIntegerv(GL_VIEWPORT, viewport);

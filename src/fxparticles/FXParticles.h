@@ -22,7 +22,7 @@
 
 class Map;
 class Slacker;
-class System;
+class EffectHost;
 
 class FXParticles : public FX {
  public:
@@ -32,7 +32,7 @@ class FXParticles : public FX {
   static constexpr int kGlowSize = 128;  // side of the glow capture, pixels
 
   // As the registry builds it: named "Particles", 20 s long, modes 0..7, starting in mode 6.
-  FXParticles(System* host, Slacker* pack);
+  FXParticles(EffectHost* host, Slacker* pack);
   // The bare kit: no name, length or modes; the user sets what it needs.
   FXParticles();
   ~FXParticles() override;
@@ -64,7 +64,7 @@ class FXParticles : public FX {
   // caller has that target enabled, Map::EnableTarget).
   static void DrawBillboard(const Map& sprite, double x, double y, double z, double size);
   // Lays `layers` zoomed, fading copies of the glow capture over the whole scope of the
-  // host's timeline: layer k shrinks the captured square by k * step on every side and is
+  // host: layer k shrinks the captured square by k * step on every side and is
   // drawn with firstAlpha * (1 - k / layers) times the effect's alpha.
   void DrawGlow(std::uint32_t layers, double step, double firstAlpha);
 
@@ -73,8 +73,8 @@ class FXParticles : public FX {
   // Raises "FXParticles: Error loading texture." when the picture does not decode.
   void LoadFlare(Slacker* fromPack);
   Map* GetFlare() const { return flare.get(); }
-  System* GetHost() const { return host; }
-  void SetHost(System* window) { host = window; }
+  EffectHost* GetHost() const { return host; }
+  void SetHost(EffectHost* h) { host = h; }
   Slacker* GetPack() const { return pack; }
   void SetPack(Slacker* p) { pack = p; }
   std::uint32_t GetGlowTexture() const { return glowTexture; }
@@ -88,7 +88,7 @@ class FXParticles : public FX {
 
  protected:
   std::unique_ptr<Map> flare;  // the sprite image
-  System* host = nullptr;      // not owned: window size and timeline (scope, viewport)
+  EffectHost* host = nullptr;  // not owned: the scope and its viewport
   Slacker* pack = nullptr;     // not owned: where the images come from
   std::vector<Particle> particles;
   std::uint32_t count = 0;

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <memory>
 
-#include "host/Error.h"
+#include "base/Error.h"
 #include "host/Launcher.h"
 #include "host/System.h"
 #include "platform/Platform.h"

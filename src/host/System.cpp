@@ -7,8 +7,8 @@
 #include <GL/gl.h>
 
 #include "host/DevCommands.h"
-#include "host/Error.h"
-#include "host/Text.h"
+#include "base/Error.h"
+#include "text/Text.h"
 #include "platform/Platform.h"
 #include "timeline/Timeline.h"
 
@@ -67,6 +67,14 @@ System::System(const char* n, int w, int h, int b, bool fs, Timeline* t)
 System::~System() {
   if (g_currentWindow == this) g_currentWindow = nullptr;
 }
+
+std::uint32_t System::GetScopeWidth() const { return timeline->GetScopeWidth(); }
+std::uint32_t System::GetScopeHeight() const { return timeline->GetScopeHeight(); }
+void System::RestoreScopeViewport() {
+  timeline->ApplyViewport(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), true);
+}
+std::uint32_t System::GetTime() const { return timeline->GetNow(); }
+void System::ShowMessage(const char* text) { timeline->ShowMessage(text); }
 
 int System::Run() {
   CreateMainWindow();
@@ -137,13 +145,13 @@ LRESULT System::OnCreate(HWND hwnd) {
     return 0;
   }
 
-  BuildFonts(timeline);
+  BuildFonts(&timeline->GetFonts());
 
   if (timeline->GetLoadingScreenName().empty()) {
     // The window is shown first, or the progress panel would be drawn into a window nobody
     // sees while the effects load.
     Sys().ShowWindow(hwnd, SW_SHOWNORMAL);
-    timeline->LoadAllWithDialog();
+    timeline->LoadAllWithDialog([this] { Sys().SwapBuffers(deviceContext); });
   } else {
     timeline->LoadLoadingScreen();
   }
@@ -175,7 +183,7 @@ LRESULT System::OnPaint(HWND hwnd) {
 }
 
 LRESULT System::OnClose(HWND hwnd) {
-  DeleteFonts(timeline);
+  DeleteFonts(&timeline->GetFonts());
   if (!Sys().MakeCurrent(nullptr, nullptr)) throw Error("System: Error releasing DC and RC.");
   if (!Sys().DeleteContext(renderingContext)) throw Error("System: Error releasing rendering context.");
   renderingContext = nullptr;

@@ -6,14 +6,15 @@
 #include <cstdint>
 #include <string>
 
+#include "fx/EffectHost.h"
 #include "platform/Win32Defs.h"
 
 class Timeline;
 
-class System {
+class System : public EffectHost {
  public:
   System(const char* name, int width, int height, int bits, bool fullscreen, Timeline* timeline);
-  ~System();
+  ~System() override;
   System(const System&) = delete;
   System& operator=(const System&) = delete;
 
@@ -32,8 +33,14 @@ class System {
   void SaveScreenshot();
   void RenderAvi();
 
-  int GetWidth() const { return width; }
-  int GetHeight() const { return height; }
+  int GetWidth() const override { return width; }
+  int GetHeight() const override { return height; }
+  // What the effects ask of the window: the timeline's scope, clock and status message.
+  std::uint32_t GetScopeWidth() const override;
+  std::uint32_t GetScopeHeight() const override;
+  void RestoreScopeViewport() override;
+  std::uint32_t GetTime() const override;
+  void ShowMessage(const char* text) override;
   Timeline* GetTimeline() const { return timeline; }
   HWND GetWindow() const { return window; }
   bool IsFullscreen() const { return fullscreen; }

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/Error.h"
+#include "base/Error.h"
 #include "resources/Slacker.h"
 
 namespace {

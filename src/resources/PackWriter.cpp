@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <limits>
 
-#include "host/Error.h"
+#include "base/Error.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <new>
 
-#include "host/Error.h"
+#include "base/Error.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "host/Error.h"
+#include "base/Error.h"
 
 namespace {
 

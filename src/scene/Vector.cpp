@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "host/Error.h"
+#include "base/Error.h"
 
 Vector::~Vector() {
   x = 0.0f;

@@ -8,9 +8,8 @@
 #include <cstring>
 
 #include "fx/FX.h"
-#include "host/Error.h"
-#include "host/System.h"
-#include "host/Text.h"
+#include "base/Error.h"
+#include "text/Text.h"
 #include "platform/Platform.h"
 #include "resources/Map.h"
 #include "resources/Slacker.h"
@@ -34,13 +33,6 @@ void Rect(double x, double y, double w, double h) {
   glVertex2d(x + w, y + h);
   glVertex2d(x, y + h);
   glEnd();
-}
-
-// Shows what was just drawn in the program's window (none in tests without one).
-void SwapWindow() {
-  System* system = System::Current();
-  if (!system || !system->GetWindow()) return;
-  Sys().SwapBuffers(Sys().GetDC(system->GetWindow()));
 }
 
 }  // namespace
@@ -164,13 +156,13 @@ bool Timeline::LoadNextStep() {
   return true;
 }
 
-void Timeline::LoadAllWithDialog() {
+void Timeline::LoadAllWithDialog(const std::function<void()>& showFrame) {
   int percent = 0;
   for (std::uint32_t i = 0; i < effectCount; ++i) {
     FX* effect = GetEffect(i);
     // The panel names the effect being loaded; its bar shows what has loaded before it.
     DrawLoadingPanel(LoadingLine(*effect), percent);
-    SwapWindow();
+    if (showFrame) showFrame();
     effect->Load(nullptr);
     percent = static_cast<int>(static_cast<double>(i + 1) / effectCount * 100.0);
     MSG msg;
@@ -179,7 +171,7 @@ void Timeline::LoadAllWithDialog() {
   // The full bar is seen before the panel goes.
   if (effectCount > 0) {
     DrawLoadingPanel(LoadingLine(*GetEffect(effectCount - 1)), percent);
-    SwapWindow();
+    if (showFrame) showFrame();
   }
   FinishLoading();
 }

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/Error.h"
+#include "base/Error.h"
 #include "platform/Platform.h"
 #include "platform/Sound.h"
 #include "resources/Slacker.h"

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/Text.h"
+#include "text/Text.h"
 #include "platform/Platform.h"
 #include "timeline/Overlay.h"
 #include "timeline/Timeline.h"

@@ -9,16 +9,12 @@
 
 #include <cstdint>
 
+#include "base/Error.h"
 #include "fx/FX.h"
-#include "host/Error.h"
 #include "platform/Platform.h"
 #include "resources/Map.h"
 #include "resources/Slacker.h"
-
-#if __has_include("fx/EDLLoader.h")
-#include "fx/EDLLoader.h"
-#define ZEPH_HAVE_EDL_LOADER 1
-#endif
+#include "sequence/EDLLoader.h"
 
 namespace {
 
@@ -35,18 +31,6 @@ std::uint32_t WrapToU32(double value) {
 
 }  // namespace
 
-void TimelineBlock::Set(FX* e, std::uint32_t m, std::uint32_t loop, std::int32_t t, std::uint32_t s,
-                        std::uint32_t en, std::uint32_t ss, std::uint32_t se) {
-  effect = e;
-  track = t;
-  if (m != 0) mode = m;
-  looped = loop != 0;
-  if (static_cast<std::int32_t>(s) >= 0) start = s;
-  if (static_cast<std::int32_t>(en) >= 0) end = en;
-  if (static_cast<std::int32_t>(ss) >= 0) streamStart = ss;
-  if (static_cast<std::int32_t>(se) >= 0) streamEnd = se;
-}
-
 Timeline::Timeline() = default;
 
 Timeline::~Timeline() {
@@ -62,16 +46,11 @@ Timeline::~Timeline() {
 // Model
 
 void Timeline::LoadSequence(const char* sequenceName, const char* loadingImageName, bool release, Slacker* p,
-                            System* window) {
-#ifdef ZEPH_HAVE_EDL_LOADER
+                            EffectHost* host) {
   {
     EDLLoader loader;
-    loader.LoadEDL(sequenceName, this, p, window);
+    loader.LoadEDL(sequenceName, this, p, host);
   }
-#else
-  (void)sequenceName;
-  (void)window;
-#endif
   pack = p;
   if (loadingImageName) SetLoadingScreenName(loadingImageName);
   releaseMode = release;

@@ -4,53 +4,26 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/Win32Defs.h"
+#include "sequence/Sequence.h"
+#include "text/Text.h"
 #include "timeline/MusicStream.h"
 
 class FX;
 class Slacker;
-class System;
+class EffectHost;
 class Map;
-
-// One block of the sequence: an effect in one mode between start and end, with fades.
-struct TimelineBlock {
-  FX* effect = nullptr;  // not owned; none for the audio block
-  std::uint32_t mode = 0;
-  bool looped = false;
-  std::int32_t track = 0;
-  std::uint32_t start = 0, end = 0;
-  std::uint32_t streamStart = 0, streamEnd = 0;
-  std::uint32_t fadeIn = 0, fadeOut = 0;
-  double level = 1.0;
-
-  // Block set: effect and track are always taken; mode only when not 0; each time only
-  // when it is not negative as a signed value. Fades and level are written directly.
-  void Set(FX* effect, std::uint32_t mode, std::uint32_t looped, std::int32_t track, std::uint32_t start,
-           std::uint32_t end, std::uint32_t streamStart, std::uint32_t streamEnd);
-};
 
 // OpenGL attributes saved whenever an effect takes over the state, and around overlays:
 // current, polygon, lighting, fog, depth buffer, enable and colour buffer bits.
 constexpr std::uint32_t kSavedStateMask = 0x61C9;
 // The rectangle-texture target (pictures whose sides are not powers of two).
 constexpr std::uint32_t kTextureRectangle = 0x84F5;
-
-// The two bitmap fonts of text output (host/Text.h): whether each font exists, the first of
-// its 96 display lists, and the list base the printing operations use (SelectFont).
-struct TimelineFonts {
-  std::array<bool, 2> handles{};
-  std::array<std::uint32_t, 2> listBases{};
-  std::uint32_t currentListBase = 0;
-
-  TimelineFonts() = default;
-  TimelineFonts(const TimelineFonts&) = delete;
-  TimelineFonts& operator=(const TimelineFonts&) = delete;
-  ~TimelineFonts();  // text output stops using fonts that are gone
-};
 
 // Frame commands.
 enum FrameCommand : std::uint32_t {
@@ -64,7 +37,7 @@ enum FrameCommand : std::uint32_t {
   kFrameMouse = 7,
 };
 
-class Timeline {
+class Timeline : public SequenceTarget {
  public:
   static constexpr std::uint32_t kMaxEffects = 256;
   static constexpr std::uint32_t kSeekStep = 1000;
@@ -75,16 +48,17 @@ class Timeline {
   Timeline& operator=(const Timeline&) = delete;
 
   // ---- model ----
+  // Runs the sequence loader on the sequence into this timeline; the effects get the host.
   void LoadSequence(const char* sequenceName, const char* loadingImageName, bool releaseMode, Slacker* pack,
-                    System* window);
-  void AllocateBlocks(std::uint32_t n);
-  TimelineBlock* GetBlock(std::uint32_t i);
+                    EffectHost* host);
+  void AllocateBlocks(std::uint32_t n) override;
+  TimelineBlock* GetBlock(std::uint32_t i) override;
   FX* GetEffect(std::uint32_t i);
-  FX* FindEffect(const char* name, const char* parameter);
+  FX* FindEffect(const char* name, const char* parameter) override;
   // Appends an effect to the table; the timeline takes ownership. Refuses a full table.
-  FX* AddEffect(std::unique_ptr<FX> effect);
-  void SetAudioBlock(std::int32_t i);
-  void SetLength(std::uint32_t ms) { length = ms; }
+  FX* AddEffect(std::unique_ptr<FX> effect) override;
+  void SetAudioBlock(std::int32_t i) override;
+  void SetLength(std::uint32_t ms) override { length = ms; }
   void PopCurrentStates();
 
   // ---- clock ----
@@ -99,7 +73,7 @@ class Timeline {
   void Frame(std::uint32_t command, std::uint32_t parameter = 0, const MSG* pointer = nullptr);
 
   // ---- music ----
-  void OpenStream(const char* name, Slacker* pack);
+  void OpenStream(const char* name, Slacker* pack) override;
   void StartStream(std::uint32_t offset);
   // Installs a stream (the sound layer's, or a test's); the timeline owns it.
   void AttachStream(std::unique_ptr<MusicStream> s);
@@ -115,7 +89,9 @@ class Timeline {
   // ---- loading ----
   int LoadLoadingScreen();
   bool LoadNextStep();
-  void LoadAllWithDialog();
+  // showFrame puts each drawn panel on screen (the window's buffer swap); without it the
+  // panel is only drawn.
+  void LoadAllWithDialog(const std::function<void()>& showFrame = {});
   // Closes the pack, starts the music and takes the start tick (end of loading).
   void FinishLoading();
 
@@ -127,7 +103,7 @@ class Timeline {
   // The status message, or nullptr when there is none.
   const char* GetMessage() const { return hasMessage ? message.c_str() : nullptr; }
   std::uint32_t GetMessageTick() const { return messageTick; }
-  // The bitmap fonts (built and deleted by host/Text.h).
+  // The bitmap fonts (built and deleted by text/Text.h).
   TimelineFonts& GetFonts() { return fonts; }
 
   // ---- read access ----
@@ -135,7 +111,7 @@ class Timeline {
   bool IsPaused() const { return paused; }
   double GetSpeed() const { return speed; }
   void SetSpeed(double s) { speed = s; }
-  std::uint32_t GetLength() const { return length; }
+  std::uint32_t GetLength() const override { return length; }
   std::uint32_t GetScopeWidth() const { return scopeWidth; }
   std::uint32_t GetScopeHeight() const { return scopeHeight; }
   std::uint32_t GetWindowWidth() const { return windowWidth; }

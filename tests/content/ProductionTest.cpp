@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "../resources/PackTestUtil.h"
-#include "fx/EDLLoader.h"
+#include "sequence/EDLLoader.h"
 #include "fx/FX.h"
 #include "fxgrid/FXGrid.h"
 #include "fxparticles/FXParticles.h"

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "fx/FX.h"
-#include "host/Error.h"
+#include "base/Error.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "fxclouds/CloudLayers.h"
 #include "fxclouds/FXClouds.h"
 #include "fxclouds/Noise.h"
-#include "host/Error.h"
+#include "base/Error.h"
 
 using namespace fxclouds;
 

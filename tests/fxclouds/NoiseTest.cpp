@@ -10,7 +10,7 @@
 #include <numeric>
 
 #include "fxclouds/Noise.h"
-#include "host/Error.h"
+#include "base/Error.h"
 
 using namespace fxclouds;
 

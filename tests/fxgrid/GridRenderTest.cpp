@@ -13,7 +13,7 @@
 
 #include "GridTestUtil.h"
 #include "fxgrid/FXGrid.h"
-#include "host/Error.h"
+#include "base/Error.h"
 #include "resources/MapTestUtil.h"
 #include "support/GlContext.h"
 #include "timeline/Timeline.h"

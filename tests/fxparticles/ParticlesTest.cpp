@@ -13,7 +13,7 @@
 
 #include "ParticlesTestUtil.h"
 #include "fxparticles/FXParticles.h"
-#include "host/Error.h"
+#include "base/Error.h"
 #include "host/System.h"
 #include "resources/Map.h"
 #include "support/GlContext.h"

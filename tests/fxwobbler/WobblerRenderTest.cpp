@@ -15,7 +15,7 @@
 #include "fxgrid/GridTestUtil.h"
 #include "fxwobbler/FXWobbler.h"
 #include "fxwobbler/Wobble.h"
-#include "host/Error.h"
+#include "base/Error.h"
 #include "support/GlContext.h"
 #include "timeline/Timeline.h"
 

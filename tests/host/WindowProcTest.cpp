@@ -2,7 +2,7 @@
 // presentation runs, focus and size handling, full-screen switching and closing.
 #include <gtest/gtest.h>
 
-#include "host/Error.h"
+#include "base/Error.h"
 #include "host/System.h"
 #include "support/FakePlatform.h"
 #include "support/FakeStream.h"

@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "host/Error.h"
+#include "base/Error.h"
 #include "resources/Map.h"
 #include "resources/MapTestUtil.h"
 #include "support/GlContext.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "PackTestUtil.h"
-#include "host/Error.h"
+#include "base/Error.h"
 #include "resources/PackWriter.h"
 #include "resources/Slacker.h"
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "host/Error.h"
+#include "base/Error.h"
 #include "scene/Matrix.h"
 #include "scene/Quaternion.h"
 #include "scene/Vector.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <memory>
 
-#include "host/Error.h"
+#include "base/Error.h"
 #include "scene/SceneNode.h"
 
 namespace {

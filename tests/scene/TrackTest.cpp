@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/Error.h"
+#include "base/Error.h"
 #include "scene/Track.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "fx/EDLLoader.h"
+#include "sequence/EDLLoader.h"
 #include "fx/FX.h"
-#include "host/Error.h"
+#include "base/Error.h"
 #include "resources/Slacker.h"
 #include "SequenceTestUtil.h"
 #include "support/TempPack.h"

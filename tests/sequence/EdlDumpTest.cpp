@@ -4,7 +4,7 @@
 #include <string>
 
 #include "fx/FX.h"
-#include "fx/Registry.h"
+#include "sequence/Registry.h"
 #include "SequenceTestUtil.h"
 
 namespace {

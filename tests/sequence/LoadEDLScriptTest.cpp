@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "fx/EDLLoader.h"
-#include "fx/PerlHost.h"
+#include "sequence/EDLLoader.h"
+#include "sequence/PerlHost.h"
 #include "SequenceTestUtil.h"
 
 namespace {
@@ -44,11 +44,11 @@ struct Parsed {
 
 TEST(LoadEDLScript, EmbeddedTextIsTheScriptFile) {
   // The build's compile step must carry the script byte for byte.
-  EXPECT_EQ(std::string(g_strLOADEDLPL), seqtest::ReadText(SourceFile("src/fx/LoadEDL.pl")));
+  EXPECT_EQ(std::string(g_strLOADEDLPL), seqtest::ReadText(SourceFile("src/sequence/LoadEDL.pl")));
 }
 
 TEST(LoadEDLScript, PlainPerlPrintsBannersAndTheParsedEffects) {
-  const seqtest::RunResult r = seqtest::RunProgram({"perl", SourceFile("src/fx/LoadEDL.pl"), Fixture("basic.txt"), "v1"});
+  const seqtest::RunResult r = seqtest::RunProgram({"perl", SourceFile("src/sequence/LoadEDL.pl"), Fixture("basic.txt"), "v1"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out,
             "+++ LoadEDL.pl: sequence (edit decision list) parser\n"
@@ -64,14 +64,14 @@ TEST(LoadEDLScript, PlainPerlPrintsBannersAndTheParsedEffects) {
             "6: effect=Wavelet parameter=clip mode=1\n"
             "7: audio music.ogg\n");
 
-  const seqtest::RunResult none = seqtest::RunProgram({"perl", SourceFile("src/fx/LoadEDL.pl")});
+  const seqtest::RunResult none = seqtest::RunProgram({"perl", SourceFile("src/sequence/LoadEDL.pl")});
   EXPECT_NE(none.out.find("Please enter the name of the file as a parameter.\n"), std::string::npos);
 }
 
 TEST(LoadEDLScript, CompileModeWritesACppSourceOfItself) {
   seqtest::ScratchDir dir;
   const std::string out = dir / "script.cpp";
-  const seqtest::RunResult r = seqtest::RunProgram({"perl", SourceFile("src/fx/LoadEDL.pl"), "compile", out});
+  const seqtest::RunResult r = seqtest::RunProgram({"perl", SourceFile("src/sequence/LoadEDL.pl"), "compile", out});
   EXPECT_EQ(r.status, 0);
   const std::string source = seqtest::ReadText(out);
   EXPECT_NE(source.find("const char g_strLOADEDLPL[] ="), std::string::npos);

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "fx/PerlHost.h"
+#include "sequence/PerlHost.h"
 #include "SequenceTestUtil.h"
 
 namespace {

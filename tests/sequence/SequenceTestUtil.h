@@ -20,7 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "fx/FX.h"
-#include "fx/Registry.h"
+#include "sequence/Registry.h"
 #include "resources/PackWriter.h"
 #include "timeline/MusicStream.h"
 #include "timeline/Timeline.h"
@@ -107,7 +107,7 @@ class StubEffect : public FX {
   void Render(std::uint32_t) override {}
 };
 
-inline std::unique_ptr<FX> MakeStub(const char* name, const char*, System*, Slacker*) {
+inline std::unique_ptr<FX> MakeStub(const char* name, const char*, EffectHost*, Slacker*) {
   return std::make_unique<StubEffect>(name);
 }
 

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "host/Error.h"
+#include "base/Error.h"
 #include "support/FakePlatform.h"
 #include "support/FakeStream.h"
 #include "support/TestEffect.h"

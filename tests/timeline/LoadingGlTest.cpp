@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "host/Error.h"
-#include "host/Text.h"
+#include "base/Error.h"
+#include "text/Text.h"
 #include "resources/Map.h"
 #include "resources/MapTestUtil.h"
 #include "support/FakePlatform.h"
@@ -164,10 +164,10 @@ class LoadingPanelGl : public ::testing::Test {
   static constexpr Rgb kPanel{212, 209, 199}, kTrack{255, 255, 255}, kFill{0, 84, 204};
 
   void SetUp() override {
-    if (gl.Ok()) BuildFonts(&timeline);
+    if (gl.Ok()) BuildFonts(&timeline.GetFonts());
   }
   void TearDown() override {
-    if (gl.Ok()) DeleteFonts(&timeline);
+    if (gl.Ok()) DeleteFonts(&timeline.GetFonts());
   }
   // The first pixel along the bar's middle row that is not the fill colour.
   int FillEnd(const std::vector<std::uint8_t>& rgb) const {

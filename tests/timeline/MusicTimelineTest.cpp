@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "fx/Registry.h"
-#include "host/Error.h"
+#include "sequence/Registry.h"
+#include "base/Error.h"
 #include "platform/Sound.h"
 #include "resources/PackWriter.h"
 #include "resources/Slacker.h"
@@ -284,7 +284,7 @@ TEST_F(MusicTimelineTest, WhenTheMusicCannotStartTheProductionRunsOnTheTick) {
 }
 
 TEST_F(MusicTimelineTest, ASequenceWithoutAudioRunsOnTheTick) {
-  RegisterEffectForTests("Test", [](const char*, const char*, System*, Slacker*) -> std::unique_ptr<FX> {
+  RegisterEffectForTests("Test", [](const char*, const char*, EffectHost*, Slacker*) -> std::unique_ptr<FX> {
     return std::make_unique<TestEffect>();
   });
   Slacker pack(false);

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "host/Text.h"
+#include "text/Text.h"
 #include "support/FakePlatform.h"
 #include "support/GlContext.h"
 #include "timeline/GlSolidEffect.h"
@@ -71,7 +71,7 @@ class OverlayGl : public ::testing::Test {
 
   void SetUp() override {
     if (!gl.Ok()) return;
-    BuildFonts(&timeline);
+    BuildFonts(&timeline.GetFonts());
     auto s = std::make_unique<gltest::StillStream>();
     stream = s.get();
     timeline.AttachStream(std::move(s));
@@ -85,7 +85,7 @@ class OverlayGl : public ::testing::Test {
     timeline.ShowMessage(nullptr);
   }
   void TearDown() override {
-    if (gl.Ok()) DeleteFonts(&timeline);
+    if (gl.Ok()) DeleteFonts(&timeline.GetFonts());
   }
 
   void RenderAt(std::uint32_t t) {

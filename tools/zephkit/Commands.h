@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "host/Error.h"
+#include "base/Error.h"
 
 using Args = std::vector<std::string>;
 

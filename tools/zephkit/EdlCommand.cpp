@@ -17,7 +17,7 @@
 #include <string>
 
 #include "Commands.h"
-#include "fx/EDLLoader.h"
+#include "sequence/EDLLoader.h"
 #include "fx/FX.h"
 #include "resources/Slacker.h"
 #include "timeline/Timeline.h"

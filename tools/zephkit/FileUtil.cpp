@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/Error.h"
+#include "base/Error.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "Commands.h"
-#include "fx/EDLLoader.h"
+#include "sequence/EDLLoader.h"
 #include "host/System.h"
 #include "platform/Platform.h"
 #include "resources/Slacker.h"

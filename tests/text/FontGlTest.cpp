@@ -7,10 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "host/Text.h"
+#include "text/Text.h"
 #include "platform/Fonts.h"
 #include "support/GlContext.h"
-#include "timeline/Timeline.h"
 
 namespace {
 
@@ -55,7 +54,7 @@ class TextGl : public ::testing::Test {
   static constexpr int kW = 240, kH = 80;
   void SetUp() override {
     if (!gl.Ok()) return;
-    BuildFonts(&timeline);
+    BuildFonts(&fonts);
     built = true;
     glViewport(0, 0, kW, kH);
     glMatrixMode(GL_PROJECTION);
@@ -65,7 +64,7 @@ class TextGl : public ::testing::Test {
     glLoadIdentity();
   }
   void TearDown() override {
-    if (built) DeleteFonts(&timeline);
+    if (built) DeleteFonts(&fonts);
   }
   // Clears, puts the raster position at pixel (x, y) in green and runs draw.
   template <class F>
@@ -104,20 +103,19 @@ class TextGl : public ::testing::Test {
   }
 
   GlContext gl{kW, kH};
-  Timeline timeline;
+  TimelineFonts fonts;
   bool built = false;
 };
 
 TEST_F(TextGl, BothFontsAre96DisplayListsDeletedWithTheFonts) {
   ZEPH_REQUIRE_GL(gl);
-  TimelineFonts& fonts = timeline.GetFonts();
   ASSERT_TRUE(fonts.handles[0]);
   ASSERT_TRUE(fonts.handles[1]);
   const GLuint a = fonts.listBases[0], b = fonts.listBases[1];
   EXPECT_TRUE(a + 96 <= b || b + 96 <= a);
   for (GLuint base : {a, b})
     for (GLuint i = 0; i < 96; ++i) ASSERT_TRUE(glIsList(base + i)) << base << "+" << i;
-  DeleteFonts(&timeline);
+  DeleteFonts(&fonts);
   built = false;
   EXPECT_FALSE(fonts.handles[0]);
   EXPECT_FALSE(glIsList(a));
@@ -186,7 +184,7 @@ TEST_F(TextGl, SelectFontSwitchesSizesAndIgnoresOtherIndexes) {
   EXPECT_EQ(capHeight(), large);
   SelectFont(-1);
   EXPECT_EQ(capHeight(), large);
-  EXPECT_EQ(timeline.GetFonts().currentListBase, timeline.GetFonts().listBases[1]);
+  EXPECT_EQ(fonts.currentListBase, fonts.listBases[1]);
 }
 
 }  // namespace

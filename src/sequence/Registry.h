@@ -8,17 +8,17 @@
 
 class FX;
 class Slacker;
-class System;
+class EffectHost;
 
 // Creates one effect. effectName is the name from the sequence, parameterText the parameter
-// the loader built for it (a pack entry name, or " "); window and pack may be null.
+// the loader built for it (a pack entry name, or " "); host and pack may be null.
 using EffectFactory = std::unique_ptr<FX> (*)(const char* effectName, const char* parameterText,
-                                              System* window, Slacker* pack);
+                                              EffectHost* host, Slacker* pack);
 
 // The factory registered under name, or null for a name the registry does not know.
 EffectFactory FindEffectFactory(const char* name);
 // Creates the effect registered under name; null for an unknown name.
-std::unique_ptr<FX> CreateEffect(const char* name, const char* parameterText, System* window, Slacker* pack);
+std::unique_ptr<FX> CreateEffect(const char* name, const char* parameterText, EffectHost* host, Slacker* pack);
 // The registered names, in table order.
 std::vector<std::string> RegisteredEffectNames();
 

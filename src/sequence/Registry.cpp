@@ -1,4 +1,4 @@
-#include "fx/Registry.h"
+#include "sequence/Registry.h"
 
 #include <cstring>
 #include <utility>
@@ -19,29 +19,29 @@ struct RegistryEntry {
 // Adapters from the factory signature to each constructor's own arguments.
 // (Each effect class joins the table below with one line once it exists.)
 template <class T>
-[[maybe_unused]] std::unique_ptr<FX> WithNothing(const char*, const char*, System*, Slacker*) {
+[[maybe_unused]] std::unique_ptr<FX> WithNothing(const char*, const char*, EffectHost*, Slacker*) {
   return std::make_unique<T>();
 }
 template <class T>
-[[maybe_unused]] std::unique_ptr<FX> WithPack(const char*, const char*, System*, Slacker* pack) {
+[[maybe_unused]] std::unique_ptr<FX> WithPack(const char*, const char*, EffectHost*, Slacker* pack) {
   return std::make_unique<T>(pack);
 }
 template <class T>
-[[maybe_unused]] std::unique_ptr<FX> WithWindowPack(const char*, const char*, System* window, Slacker* pack) {
-  return std::make_unique<T>(window, pack);
+[[maybe_unused]] std::unique_ptr<FX> WithWindowPack(const char*, const char*, EffectHost* host, Slacker* pack) {
+  return std::make_unique<T>(host, pack);
 }
 template <class T>
-[[maybe_unused]] std::unique_ptr<FX> WithAll(const char* name, const char* parameter, System* window,
+[[maybe_unused]] std::unique_ptr<FX> WithAll(const char* name, const char* parameter, EffectHost* host,
                                              Slacker* pack) {
-  return std::make_unique<T>(name, parameter, window, pack);
+  return std::make_unique<T>(name, parameter, host, pack);
 }
 template <class T>
-[[maybe_unused]] std::unique_ptr<FX> WithNameParameterPack(const char* name, const char* parameter, System*,
+[[maybe_unused]] std::unique_ptr<FX> WithNameParameterPack(const char* name, const char* parameter, EffectHost*,
                                                            Slacker* pack) {
   return std::make_unique<T>(name, parameter, pack);
 }
 template <class T>
-[[maybe_unused]] std::unique_ptr<FX> WithNameParameter(const char* name, const char* parameter, System*,
+[[maybe_unused]] std::unique_ptr<FX> WithNameParameter(const char* name, const char* parameter, EffectHost*,
                                                        Slacker*) {
   return std::make_unique<T>(name, parameter);
 }
@@ -71,10 +71,10 @@ EffectFactory FindEffectFactory(const char* name) {
   return nullptr;
 }
 
-std::unique_ptr<FX> CreateEffect(const char* name, const char* parameterText, System* window, Slacker* pack) {
+std::unique_ptr<FX> CreateEffect(const char* name, const char* parameterText, EffectHost* host, Slacker* pack) {
   EffectFactory factory = FindEffectFactory(name);
   if (!factory) return nullptr;
-  return factory(name, parameterText, window, pack);
+  return factory(name, parameterText, host, pack);
 }
 
 std::vector<std::string> RegisteredEffectNames() {

@@ -5,11 +5,11 @@
 
 #include <string>
 
-#include "fx/PerlHost.h"
+#include "sequence/PerlHost.h"
 
 class Slacker;
-class System;
-class Timeline;
+class EffectHost;
+class SequenceTarget;
 
 // The sequence script, carried as text (generated from LoadEDL.pl at build time).
 extern const char g_strLOADEDLPL[];
@@ -18,9 +18,9 @@ class EDLLoader : public PerlHost {
  public:
   EDLLoader() = default;
 
-  // Fills the timeline from the sequence: with a pack, the sequence is the pack entry of that
-  // name; without, the file of that name.
-  void LoadEDL(const char* sequenceName, Timeline* timeline, Slacker* pack, System* window);
+  // Fills the timeline (or any other target) from the sequence: with a pack, the sequence
+  // is the pack entry of that name; without, the file of that name.
+  void LoadEDL(const char* sequenceName, SequenceTarget* timeline, Slacker* pack, EffectHost* host);
 
   // Off: the audio block is recorded (GetMusicName) but no music is opened. For tools that
   // inspect a sequence without a sound device.

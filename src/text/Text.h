@@ -5,20 +5,33 @@
 // character code 32 .. 127 (list base + code - 32), built when the rendering context is
 // created and deleted before it is released. Text is drawn at the current raster position
 // in the current raster colour; each character moves the raster position right by its
-// advance. The printing operations use the fonts of the timeline BuildFonts was last given.
+// advance. The fonts are kept by the timeline; the printing operations use the fonts
+// BuildFonts was last given.
 #pragma once
 
+#include <array>
 #include <cstdarg>
 #include <cstdint>
 #include <string>
 
-class Timeline;
+// The two bitmap fonts: whether each font exists, the first of its 96 display lists, and the
+// list base the printing operations use (SelectFont).
+struct TimelineFonts {
+  std::array<bool, 2> handles{};
+  std::array<std::uint32_t, 2> listBases{};
+  std::uint32_t currentListBase = 0;
+
+  TimelineFonts() = default;
+  TimelineFonts(const TimelineFonts&) = delete;
+  TimelineFonts& operator=(const TimelineFonts&) = delete;
+  ~TimelineFonts();  // text output stops using fonts that are gone
+};
 
 // Builds both fonts (needs a current rendering context); raises
 // "System: Error building font bitmaps." when a font's face cannot be loaded.
-void BuildFonts(Timeline* timeline);
+void BuildFonts(TimelineFonts* fonts);
 // Deletes the display lists of every font that exists.
-void DeleteFonts(Timeline* timeline);
+void DeleteFonts(TimelineFonts* fonts);
 // 0 or 1 selects that font for printing; any other value changes nothing.
 void SelectFont(int index);
 // printf-style formatting (at most 255 characters), then the text is drawn. A null format

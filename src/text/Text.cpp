@@ -1,14 +1,13 @@
 // Bitmap-font text output: the two fonts as display lists and the printing operations.
-#include "host/Text.h"
+#include "text/Text.h"
 
 #include <GL/gl.h>
 
 #include <cstdio>
 #include <cstring>
 
-#include "host/Error.h"
+#include "base/Error.h"
 #include "platform/Fonts.h"
-#include "timeline/Timeline.h"
 
 namespace {
 
@@ -24,7 +23,7 @@ constexpr FontSpec kFonts[2] = {
     {"Palatino Linotype", 36},
 };
 
-// The fonts printing uses: those of the timeline whose fonts were built last.
+// The fonts printing uses: those built last.
 TimelineFonts* g_fonts = nullptr;
 
 void DrawCharacters(const char* text, std::uint32_t length) {
@@ -41,9 +40,9 @@ TimelineFonts::~TimelineFonts() {
   if (g_fonts == this) g_fonts = nullptr;
 }
 
-void BuildFonts(Timeline* timeline) {
-  if (!timeline) return;
-  TimelineFonts& fonts = timeline->GetFonts();
+void BuildFonts(TimelineFonts* target) {
+  if (!target) return;
+  TimelineFonts& fonts = *target;
   bool built = true;
   for (int i = 0; i < 2; ++i) fonts.listBases[i] = glGenLists(kGlyphCount);
   for (int i = 0; i < 2; ++i) {
@@ -54,9 +53,9 @@ void BuildFonts(Timeline* timeline) {
   if (!built) throw Error("System: Error building font bitmaps.");
 }
 
-void DeleteFonts(Timeline* timeline) {
-  if (!timeline) return;
-  TimelineFonts& fonts = timeline->GetFonts();
+void DeleteFonts(TimelineFonts* deleted) {
+  if (!deleted) return;
+  TimelineFonts& fonts = *deleted;
   for (int i = 0; i < 2; ++i) {
     if (!fonts.handles[i]) continue;
     glDeleteLists(fonts.listBases[i], kGlyphCount);

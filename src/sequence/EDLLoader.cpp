@@ -1,13 +1,13 @@
-#include "fx/EDLLoader.h"
+#include "sequence/EDLLoader.h"
 
 #include <cstdint>
 #include <string>
 
+#include "base/Error.h"
 #include "fx/FX.h"
-#include "fx/Registry.h"
-#include "host/Error.h"
 #include "resources/Slacker.h"
-#include "timeline/Timeline.h"
+#include "sequence/Registry.h"
+#include "sequence/Sequence.h"
 
 namespace {
 
@@ -70,7 +70,7 @@ struct InterpreterCloser {
 
 }  // namespace
 
-void EDLLoader::LoadEDL(const char* sequenceName, Timeline* timeline, Slacker* pack, System* window) {
+void EDLLoader::LoadEDL(const char* sequenceName, SequenceTarget* timeline, Slacker* pack, EffectHost* host) {
   if (!timeline) throw Error("LoadEDL: Null timeline.");
   if (!sequenceName) sequenceName = "";
   musicName.clear();
@@ -177,7 +177,7 @@ void EDLLoader::LoadEDL(const char* sequenceName, Timeline* timeline, Slacker* p
         if (!factory) throw unknown();
         Print("%2d: New: %s, %s, mode=%d, track=%d\n", static_cast<int>(i), effectName.c_str(), parameter.c_str(),
               static_cast<int>(mode), static_cast<int>(track));
-        std::unique_ptr<FX> created = factory(effectName.c_str(), parameter.c_str(), window, pack);
+        std::unique_ptr<FX> created = factory(effectName.c_str(), parameter.c_str(), host, pack);
         if (!created) throw unknown();
         created->SetParameter(parameter.c_str());
         effect = timeline->AddEffect(std::move(created));

@@ -1,4 +1,4 @@
-#include "fx/PerlHost.h"
+#include "sequence/PerlHost.h"
 
 #include <EXTERN.h>
 #include <perl.h>

@@ -13,4 +13,5 @@ class Error : public std::runtime_error {
  public:
   explicit Error(const char* text) : std::runtime_error(text) {}
   explicit Error(const std::string& text) : std::runtime_error(text) {}
+  ~Error() override;  // defined in one place, so the type's identity is too
 };

@@ -1,0 +1,3 @@
+#include "base/Error.h"
+
+Error::~Error() = default;

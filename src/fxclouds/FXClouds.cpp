@@ -5,9 +5,9 @@
 #include <GL/glext.h>
 #include <GL/glu.h>
 
+#include "base/Error.h"
 #include "fxclouds/CloudLayers.h"
 #include "fxclouds/Noise.h"
-#include "base/Error.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include "base/Error.h"
 #include "fxgrid/Deform.h"
 #include "fxgrid/GridView.h"
-#include "base/Error.h"
 
 namespace {
 constexpr std::uint8_t kKeyF = 0x21;

@@ -6,9 +6,9 @@
 #include <cmath>
 #include <vector>
 
-#include "fxparticles/ParticleFormulas.h"
 #include "base/Error.h"
 #include "fx/EffectHost.h"
+#include "fxparticles/ParticleFormulas.h"
 #include "resources/Map.h"
 
 namespace {

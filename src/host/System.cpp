@@ -6,10 +6,10 @@
 
 #include <GL/gl.h>
 
-#include "host/DevCommands.h"
 #include "base/Error.h"
-#include "text/Text.h"
+#include "host/DevCommands.h"
 #include "platform/Platform.h"
+#include "text/Text.h"
 #include "timeline/Timeline.h"
 
 namespace {

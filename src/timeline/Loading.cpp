@@ -7,12 +7,12 @@
 
 #include <cstring>
 
-#include "fx/FX.h"
 #include "base/Error.h"
-#include "text/Text.h"
+#include "fx/FX.h"
 #include "platform/Platform.h"
 #include "resources/Map.h"
 #include "resources/Slacker.h"
+#include "text/Text.h"
 #include "timeline/Timeline.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "text/Text.h"
 #include "platform/Platform.h"
+#include "text/Text.h"
 #include "timeline/Overlay.h"
 #include "timeline/Timeline.h"
 

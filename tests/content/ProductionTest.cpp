@@ -18,13 +18,13 @@
 #include <vector>
 
 #include "../resources/PackTestUtil.h"
-#include "sequence/EDLLoader.h"
 #include "fx/FX.h"
 #include "fxgrid/FXGrid.h"
 #include "fxparticles/FXParticles.h"
 #include "platform/TextRaster.h"
 #include "resources/Map.h"
 #include "resources/Slacker.h"
+#include "sequence/EDLLoader.h"
 #include "timeline/Timeline.h"
 
 using namespace packtest;

@@ -8,8 +8,8 @@
 #include <limits>
 #include <memory>
 
-#include "fx/FX.h"
 #include "base/Error.h"
+#include "fx/FX.h"
 
 namespace {
 

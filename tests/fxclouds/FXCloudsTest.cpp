@@ -5,10 +5,10 @@
 
 #include <cstdint>
 
+#include "base/Error.h"
 #include "fxclouds/CloudLayers.h"
 #include "fxclouds/FXClouds.h"
 #include "fxclouds/Noise.h"
-#include "base/Error.h"
 
 using namespace fxclouds;
 

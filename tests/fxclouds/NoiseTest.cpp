@@ -9,8 +9,8 @@
 #include <limits>
 #include <numeric>
 
-#include "fxclouds/Noise.h"
 #include "base/Error.h"
+#include "fxclouds/Noise.h"
 
 using namespace fxclouds;
 

@@ -12,8 +12,8 @@
 #include <string>
 
 #include "GridTestUtil.h"
-#include "fxgrid/FXGrid.h"
 #include "base/Error.h"
+#include "fxgrid/FXGrid.h"
 #include "resources/MapTestUtil.h"
 #include "support/GlContext.h"
 #include "timeline/Timeline.h"

@@ -21,8 +21,8 @@
 
 #include "resources/PackWriter.h"
 #include "resources/Slacker.h"
-#include "support/TempPack.h"
 #include "support/ReferenceImage.h"
+#include "support/TempPack.h"
 
 namespace gridtest {
 

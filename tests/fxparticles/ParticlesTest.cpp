@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "ParticlesTestUtil.h"
-#include "fxparticles/FXParticles.h"
 #include "base/Error.h"
+#include "fxparticles/FXParticles.h"
 #include "host/System.h"
 #include "resources/Map.h"
 #include "support/GlContext.h"

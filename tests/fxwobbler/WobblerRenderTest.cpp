@@ -11,11 +11,11 @@
 #include <memory>
 #include <string>
 
+#include "base/Error.h"
 #include "fxgrid/Deform.h"
 #include "fxgrid/GridTestUtil.h"
 #include "fxwobbler/FXWobbler.h"
 #include "fxwobbler/Wobble.h"
-#include "base/Error.h"
 #include "support/GlContext.h"
 #include "timeline/Timeline.h"
 

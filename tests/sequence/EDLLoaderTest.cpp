@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "sequence/EDLLoader.h"
-#include "fx/FX.h"
-#include "base/Error.h"
-#include "resources/Slacker.h"
 #include "SequenceTestUtil.h"
+#include "base/Error.h"
+#include "fx/FX.h"
+#include "resources/Slacker.h"
+#include "sequence/EDLLoader.h"
 #include "support/TempPack.h"
 #include "timeline/Timeline.h"
 

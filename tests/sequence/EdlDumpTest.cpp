@@ -3,9 +3,9 @@
 
 #include <string>
 
+#include "SequenceTestUtil.h"
 #include "fx/FX.h"
 #include "sequence/Registry.h"
-#include "SequenceTestUtil.h"
 
 namespace {
 

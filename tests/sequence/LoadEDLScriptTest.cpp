@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "SequenceTestUtil.h"
 #include "sequence/EDLLoader.h"
 #include "sequence/PerlHost.h"
-#include "SequenceTestUtil.h"
 
 namespace {
 

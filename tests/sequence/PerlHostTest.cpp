@@ -4,8 +4,8 @@
 #include <cmath>
 #include <string>
 
-#include "sequence/PerlHost.h"
 #include "SequenceTestUtil.h"
+#include "sequence/PerlHost.h"
 
 namespace {
 

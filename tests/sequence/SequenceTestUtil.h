@@ -20,8 +20,8 @@
 #include <gtest/gtest.h>
 
 #include "fx/FX.h"
-#include "sequence/Registry.h"
 #include "resources/PackWriter.h"
+#include "sequence/Registry.h"
 #include "timeline/MusicStream.h"
 #include "timeline/Timeline.h"
 

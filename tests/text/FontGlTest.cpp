@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "text/Text.h"
 #include "platform/Fonts.h"
 #include "support/GlContext.h"
+#include "text/Text.h"
 
 namespace {
 

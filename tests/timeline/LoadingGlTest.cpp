@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "base/Error.h"
-#include "text/Text.h"
 #include "resources/Map.h"
 #include "resources/MapTestUtil.h"
 #include "support/FakePlatform.h"
 #include "support/GlContext.h"
+#include "text/Text.h"
 #include "timeline/GlSolidEffect.h"
 #include "timeline/Loading.h"
 #include "timeline/Timeline.h"

@@ -9,11 +9,11 @@
 #include <utility>
 #include <vector>
 
-#include "sequence/Registry.h"
 #include "base/Error.h"
 #include "platform/Sound.h"
 #include "resources/PackWriter.h"
 #include "resources/Slacker.h"
+#include "sequence/Registry.h"
 #include "support/FakePlatform.h"
 #include "support/TestEffect.h"
 #include "timeline/MusicTestUtil.h"

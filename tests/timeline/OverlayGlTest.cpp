@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "text/Text.h"
 #include "support/FakePlatform.h"
 #include "support/GlContext.h"
+#include "text/Text.h"
 #include "timeline/GlSolidEffect.h"
 #include "timeline/Overlay.h"
 #include "timeline/Timeline.h"

@@ -17,9 +17,9 @@
 #include <string>
 
 #include "Commands.h"
-#include "sequence/EDLLoader.h"
 #include "fx/FX.h"
 #include "resources/Slacker.h"
+#include "sequence/EDLLoader.h"
 #include "timeline/Timeline.h"
 
 namespace {

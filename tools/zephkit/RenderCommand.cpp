@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "Commands.h"
-#include "sequence/EDLLoader.h"
 #include "host/System.h"
 #include "platform/Platform.h"
 #include "resources/Slacker.h"
+#include "sequence/EDLLoader.h"
 #include "timeline/Timeline.h"
 
 namespace {

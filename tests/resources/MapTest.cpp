@@ -22,6 +22,17 @@ using maptest::TestPack;
 
 constexpr GLenum kRect = 0x84F5;
 
+// "WxH.png": the entry name of a test picture of that size.
+std::string SizeName(unsigned w, unsigned h) { return std::to_string(w) + "x" + std::to_string(h) + ".png"; }
+
+// A pack of pattern pictures, one per case, named by SizeName.
+template <class Case, std::size_t N>
+std::vector<std::pair<std::string, Bytes>> PatternEntries(const Case (&cases)[N]) {
+  std::vector<std::pair<std::string, Bytes>> entries;
+  for (const Case& c : cases) entries.push_back({SizeName(c.w, c.h), Encode(Pattern(c.w, c.h).get(), FIF_PNG)});
+  return entries;
+}
+
 std::string RaisedText(const std::function<void()>& f) {
   try {
     f();
@@ -187,13 +198,10 @@ TEST(MapLoad, PowerOfTwoSidesChooseTheTarget) {
   };
   const Case cases[] = {{256, 128, true}, {2, 2, true}, {640, 480, false}, {1, 256, false},
                         {256, 1, false},  {1, 1, false}, {512, 96, false}, {4096, 2, true}};
-  std::vector<std::pair<std::string, Bytes>> entries;
-  for (const Case& c : cases)
-    entries.push_back({std::to_string(c.w) + "x" + std::to_string(c.h) + ".png", Encode(Pattern(c.w, c.h).get(), FIF_PNG)});
-  TestPack pack(entries);
+  TestPack pack(PatternEntries(cases));
   for (const Case& c : cases) {
     Map map;
-    const std::string name = std::to_string(c.w) + "x" + std::to_string(c.h) + ".png";
+    const std::string name = SizeName(c.w, c.h);
     map.LoadImage(name.c_str(), pack.get());
     ASSERT_NE(map.GetBitmap(), nullptr) << name;
     EXPECT_EQ(map.IsPowerOfTwo(), c.pot) << name;
@@ -258,15 +266,12 @@ TEST_F(MapUpload, TargetWrapAndPixelsFollowTheSize) {
                         {640, 480, kRect, GL_CLAMP},
                         {1, 256, kRect, GL_CLAMP},
                         {5, 3, kRect, GL_CLAMP}};
-  std::vector<std::pair<std::string, Bytes>> entries;
-  for (const Case& c : cases)
-    entries.push_back({std::to_string(c.w) + "x" + std::to_string(c.h) + ".png", Encode(Pattern(c.w, c.h).get(), FIF_PNG)});
-  TestPack pack(entries);
+  TestPack pack(PatternEntries(cases));
 
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+    SCOPED_TRACE(SizeName(c.w, c.h));
     Map map;
-    map.LoadImage((std::to_string(c.w) + "x" + std::to_string(c.h) + ".png").c_str(), pack.get());
+    map.LoadImage(SizeName(c.w, c.h).c_str(), pack.get());
     map.Upload();
     ASSERT_NE(map.GetTexture(), 0u);
     ASSERT_EQ(map.Target(), c.target);
@@ -397,14 +402,11 @@ TEST_F(MapUpload, ReleasingTheBitmapKeepsTheTextureAndItsUnits) {
     float s, t;
   };
   const Case cases[] = {{64, 32, GL_TEXTURE_2D, 1.0f, 1.0f}, {320, 200, kRect, 320.0f, 200.0f}, {1, 256, kRect, 1.0f, 256.0f}};
-  std::vector<std::pair<std::string, Bytes>> entries;
-  for (const Case& c : cases)
-    entries.push_back({std::to_string(c.w) + "x" + std::to_string(c.h) + ".png", Encode(Pattern(c.w, c.h).get(), FIF_PNG)});
-  TestPack pack(entries);
+  TestPack pack(PatternEntries(cases));
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+    SCOPED_TRACE(SizeName(c.w, c.h));
     Map map;
-    map.LoadImage((std::to_string(c.w) + "x" + std::to_string(c.h) + ".png").c_str(), pack.get());
+    map.LoadImage(SizeName(c.w, c.h).c_str(), pack.get());
     map.Upload();
     map.ReleaseBitmap();
     EXPECT_EQ(map.GetBitmap(), nullptr);
@@ -441,7 +443,7 @@ TEST_F(MapUpload, RepeatingUploadsAre2D) {
   };
   const Case cases[] = {{320, 200, 512, 256}, {64, 32, 64, 32}, {1, 100, 1, 128}};
   for (const Case& c : cases) {
-    const std::string name = std::to_string(c.w) + "x" + std::to_string(c.h) + ".png";
+    const std::string name = SizeName(c.w, c.h);
     SCOPED_TRACE(name);
     TestPack pack({{name, Encode(maptest::Solid(c.w, c.h, Colour{10, 200, 90}).get(), FIF_PNG)}});
     Map map;

@@ -6,6 +6,7 @@
 #include "fx/FX.h"
 #include "fxclouds/FXClouds.h"
 #include "fxgrid/FXGrid.h"
+#include "fxnbody/FXNbody.h"
 #include "fxparticles/FXParticles.h"
 #include "fxwobbler/FXWobbler.h"
 
@@ -52,6 +53,7 @@ const RegistryEntry kRegistry[] = {
     {"Grid", &WithPack<FXGrid>},
     {"Wobbler", &WithNameParameterPack<FXWobbler>},
     {"Particles", &WithWindowPack<FXParticles>},
+    {"Nbody", &WithWindowPack<FXNbody>},
     {nullptr, nullptr},
 };
 

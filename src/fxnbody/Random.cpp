@@ -1,0 +1,7 @@
+#include "fxnbody/Random.h"
+
+namespace {
+RandomGenerator g_random;
+}  // namespace
+
+RandomGenerator& ProgramRandom() { return g_random; }

@@ -5,6 +5,7 @@
 
 #include "fx/FX.h"
 #include "fxclouds/FXClouds.h"
+#include "fxfilm/FXFilm.h"
 #include "fxgrid/FXGrid.h"
 #include "fxnbody/FXNbody.h"
 #include "fxparticles/FXParticles.h"
@@ -54,6 +55,7 @@ const RegistryEntry kRegistry[] = {
     {"Wobbler", &WithNameParameterPack<FXWobbler>},
     {"Particles", &WithWindowPack<FXParticles>},
     {"Nbody", &WithWindowPack<FXNbody>},
+    {"Film", &WithWindowPack<FXFilm>},
     {nullptr, nullptr},
 };
 

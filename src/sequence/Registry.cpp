@@ -9,6 +9,7 @@
 #include "fxgrid/FXGrid.h"
 #include "fxnbody/FXNbody.h"
 #include "fxparticles/FXParticles.h"
+#include "fxsubtitler/FXSubtitler.h"
 #include "fxwobbler/FXWobbler.h"
 
 namespace {
@@ -54,6 +55,7 @@ const RegistryEntry kRegistry[] = {
     {"Grid", &WithPack<FXGrid>},
     {"Wobbler", &WithNameParameterPack<FXWobbler>},
     {"Particles", &WithWindowPack<FXParticles>},
+    {"Subtitler", &WithWindowPack<FXSubtitler>},
     {"Nbody", &WithWindowPack<FXNbody>},
     {"Film", &WithWindowPack<FXFilm>},
     {nullptr, nullptr},

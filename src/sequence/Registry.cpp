@@ -10,6 +10,7 @@
 #include "fxnbody/FXNbody.h"
 #include "fxparticles/FXParticles.h"
 #include "fxsubtitler/FXSubtitler.h"
+#include "fxwavelet/FXWavelet.h"
 #include "fxwobbler/FXWobbler.h"
 
 namespace {
@@ -58,6 +59,7 @@ const RegistryEntry kRegistry[] = {
     {"Subtitler", &WithWindowPack<FXSubtitler>},
     {"Nbody", &WithWindowPack<FXNbody>},
     {"Film", &WithWindowPack<FXFilm>},
+    {"Wavelet", &WithNameParameterPack<FXWavelet>},
     {nullptr, nullptr},
 };
 

@@ -1,0 +1,103 @@
+#include "wavelet/Wavelet.h"
+
+#include <FreeImage.h>
+#include <lzo/lzo1x.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "base/Error.h"
+
+#if !defined(__BYTE_ORDER__) || __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
+#error "the streams hold little-endian floats, inflated straight into the arrays"
+#endif
+
+namespace wavelet {
+
+void InverseStep(float* a, std::size_t m, double* w) {
+  // Positions 1 .. m of the transform are a[0 .. m-1]; h = m / 2.
+  const std::size_t h = m / 2;
+  w[0] = kC2 * a[h - 1] + kC1 * a[m - 1] + kC0 * a[0] + kC3 * a[h];
+  w[1] = kC3 * a[h - 1] - kC0 * a[m - 1] + kC1 * a[0] - kC2 * a[h];
+  for (std::size_t i = 0; i + 1 < h; ++i) {
+    const double s0 = a[i], d0 = a[i + h], s1 = a[i + 1], d1 = a[i + h + 1];
+    w[2 * i + 2] = kC2 * s0 + kC1 * d0 + kC0 * s1 + kC3 * d1;
+    w[2 * i + 3] = kC3 * s0 - kC0 * d0 + kC1 * s1 - kC2 * d1;
+  }
+  for (std::size_t k = 0; k < m; ++k) a[k] = static_cast<float>(w[k]);
+}
+
+void InverseLine(float* a, std::size_t length, double* w) {
+  if (length <= 4) return;
+  for (std::size_t m = 4; m <= length; m *= 2) InverseStep(a, m, w);
+}
+
+}  // namespace wavelet
+
+Wavelet::Wavelet(std::uint32_t w, std::uint32_t h) : width(w), height(h) {
+  if (static_cast<std::uint64_t>(w) * h > daw::kMaxPixels) throw Error("Wavelet: Picture size too large.");
+  n = static_cast<std::size_t>(w) * h;
+  for (std::vector<float>& channel : channels) channel.assign(n + 1, 0.0f);
+  const std::size_t longest = std::max(w, h);
+  line.resize(longest);
+  scratch.resize(longest);
+}
+
+void Wavelet::DecompressFrame(const DawFrame& frame) {
+  for (std::vector<float>& channel : channels) std::fill(channel.begin(), channel.end(), 0.0f);
+  if (lzo_init() != LZO_E_OK) throw Error("LZO: Compressor failed to initialize.");
+  const lzo_uint expected = (n + 1) * sizeof(float);
+  for (std::size_t k = 0; k < daw::kChannelCount; ++k) {
+    const std::vector<std::uint8_t>& stream = frame.channels[k];
+    // The bounded decompressor never writes past the given room; a stream that wants more
+    // reports an overrun, one that gives less leaves the length short.
+    lzo_uint produced = expected;
+    const int result = lzo1x_decompress_safe(stream.data(), stream.size(),
+                                             reinterpret_cast<lzo_bytep>(channels[k].data()), &produced, nullptr);
+    if (result != LZO_E_OK || produced != expected) throw Error("LZO: Error decompressing data.");
+  }
+}
+
+void Wavelet::InverseTransform() {
+  if (console) std::fprintf(console, "(%ux%u) ", width, height);
+  float* work = line.data();
+  double* w = scratch.data();
+  for (std::vector<float>& channel : channels) {
+    float* data = channel.data();
+    // Rows are consecutive: transformed where they lie.
+    if (width > 4)
+      for (std::uint32_t y = 0; y < height; ++y) wavelet::InverseLine(data + static_cast<std::size_t>(y) * width, width, w);
+    if (height > 4)
+      for (std::uint32_t x = 0; x < width; ++x) {
+        float* column = data + x;
+        for (std::uint32_t y = 0; y < height; ++y) work[y] = column[static_cast<std::size_t>(y) * width];
+        wavelet::InverseLine(work, height, w);
+        for (std::uint32_t y = 0; y < height; ++y) column[static_cast<std::size_t>(y) * width] = work[y];
+      }
+  }
+}
+
+void Wavelet::ToPixels(std::uint8_t* bits, std::size_t pitch) const {
+  const float* b = channels[0].data();
+  const float* g = channels[1].data();
+  const float* r = channels[2].data();
+  for (std::uint32_t y = 0; y < height; ++y) {
+    std::uint8_t* p = bits + y * pitch;
+    const std::size_t row = static_cast<std::size_t>(y) * width;
+    for (std::uint32_t x = 0; x < width; ++x, p += 4) {
+      const std::size_t q = row + x;
+      p[0] = wavelet::SampleToByte(b[q]);
+      p[1] = wavelet::SampleToByte(g[q]);
+      p[2] = wavelet::SampleToByte(r[q]);
+      p[3] = 255;
+    }
+  }
+}
+
+void Wavelet::ToBitmap(FIBITMAP* image) const {
+  BYTE* bits = image ? FreeImage_GetBits(image) : nullptr;
+  if (!bits) throw Error("Wavelet: Error getting surface pointer.");
+  if (FreeImage_GetBPP(image) != 32 || FreeImage_GetWidth(image) < width || FreeImage_GetHeight(image) < height)
+    throw Error("Wavelet: Picture does not fit.");
+  ToPixels(bits, FreeImage_GetPitch(image));
+}

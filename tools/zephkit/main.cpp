@@ -23,6 +23,7 @@ const Command kCommands[] = {
     {"edl", "show what the player makes of a sequence (edl dump)", EdlCommand},
     {"generate", "write the default production's files and pack manifest", GenerateCommand},
     {"render", "render one frame of a production into a PNG file", RenderCommand},
+    {"nbody", "check a galaxy data file of the Nbody effect (nbody check)", NbodyCommand},
 };
 
 void PrintUsage(std::FILE* out) {

@@ -1,0 +1,110 @@
+// zephkit nbody check, run as a real program: a good data file's values, a refused one's
+// message, and bad command lines.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <string>
+#include <vector>
+
+#include "../resources/PackTestUtil.h"
+
+extern char** environ;
+
+namespace {
+
+struct NbodyRun {
+  int status = -1;
+  std::string out, err;
+};
+
+std::string Slurp(const std::string& path) {
+  const packtest::Bytes b = packtest::ReadFile(path);
+  return std::string(b.begin(), b.end());
+}
+
+NbodyRun NbodyTool(const packtest::ScratchDir& dir, std::vector<std::string> args) {
+  const std::string tool = ZEPH_BIN_DIR "/zephkit";
+  args.insert(args.begin(), {tool, "nbody"});
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(&a[0]);
+  argv.push_back(nullptr);
+  const std::string outPath = dir / ".out", errPath = dir / ".err";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  NbodyRun r;
+  pid_t pid = 0;
+  if (posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
+    int ws = 0;
+    waitpid(pid, &ws, 0);
+    r.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : -1;
+    r.out = Slurp(outPath);
+    r.err = Slurp(errPath);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  return r;
+}
+
+const std::string kFixtures = std::string(ZEPH_TEST_FIXTURES) + "/fxnbody/";
+
+TEST(ZephkitNbody, CheckPrintsTheEchoAndBothGalaxies) {
+  packtest::ScratchDir dir;
+  const NbodyRun r = NbodyTool(dir, {"check", kFixtures + "test2"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out,
+            "diameters of target and intruder galaxies -> (40.000000,30.000000)\n"
+            "# of rings in target and intruder -> (10,8)\n"
+            "# of bodies per ring in target and intruder -> (100,80): \n"
+            "mass fraction of intruder relative to target -> 1.000000\n"
+            "initial position of intruder -> (-50.000000,30.000000,10.000000)\n"
+            "initial velocity of intruder -> (0.300000,-0.100000,0.000000)\n"
+            "initial orientation of intruder -> (30.000000,45.000000)\n"
+            "\n"
+            "galaxy\ttarget\tintruder\n"
+            "diameter\t40\t30\n"
+            "rings\t10\t8\n"
+            "bodies per ring\t100\t80\n"
+            "bodies\t1000\t640\n"
+            "ring spacing\t4.44444\t4.28571\n"
+            "mass\t5\t5\n"
+            "position\t(0, 0, 0)\t(-50, 30, 10)\n"
+            "velocity\t(0, 0, 0)\t(0.3, -0.1, 0)\n"
+            "orientation\t-\t(30, 45)\n"
+            "bodies in all\t1640\n");
+}
+
+TEST(ZephkitNbody, RefusedFilesAndBadCommandLinesFail) {
+  packtest::ScratchDir dir;
+  packtest::WriteFile(dir / "one_ring", packtest::Text("40.0,30.0\n1,8\n100,80\n"));
+  const NbodyRun refused = NbodyTool(dir, {"check", dir / "one_ring"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.out, "diameters of target and intruder galaxies -> (40.000000,30.000000)\n");
+  EXPECT_EQ(refused.err, "zephkit: FXNbody: " + (dir / "one_ring") + " line 2: every galaxy needs at least 2 rings.\n");
+
+  const NbodyRun missing = NbodyTool(dir, {"check", dir / "nothing"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.err, "zephkit: nbody check: cannot read \"" + (dir / "nothing") + "\"\n");
+
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+  };
+  const Case cases[] = {
+      {{}, 2}, {{"check"}, 2}, {{"check", "a", "b"}, 2}, {{"check", "--bodies"}, 2}, {{"simulate"}, 2},
+      {{"--help"}, 0}, {{"check", "--help"}, 0},
+  };
+  for (const Case& c : cases) {
+    const NbodyRun r = NbodyTool(dir, c.args);
+    EXPECT_EQ(r.status, c.status) << (c.args.empty() ? "(none)" : c.args.back());
+    if (c.status == 0) {
+      EXPECT_NE(r.out.find("usage: zephkit nbody check FILE"), std::string::npos);
+    }
+  }
+}
+
+}  // namespace

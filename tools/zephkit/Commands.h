@@ -26,5 +26,7 @@ int EdlCommand(const Args& args);
 int GenerateCommand(const Args& args);
 // zephkit render --pack PACK --time MS ...
 int RenderCommand(const Args& args);
+// zephkit daw info|decode|encode ...
+int DawCommand(const Args& args);
 // zephkit nbody check FILE
 int NbodyCommand(const Args& args);

@@ -9,6 +9,7 @@
 #include "fxgrid/FXGrid.h"
 #include "fxnbody/FXNbody.h"
 #include "fxparticles/FXParticles.h"
+#include "fxstory/FXStory.h"
 #include "fxsubtitler/FXSubtitler.h"
 #include "fxwavelet/FXWavelet.h"
 #include "fxwobbler/FXWobbler.h"
@@ -59,6 +60,7 @@ const RegistryEntry kRegistry[] = {
     {"Subtitler", &WithWindowPack<FXSubtitler>},
     {"Nbody", &WithWindowPack<FXNbody>},
     {"Film", &WithWindowPack<FXFilm>},
+    {"Story", &WithWindowPack<FXStory>},
     {"Wavelet", &WithNameParameterPack<FXWavelet>},
     {nullptr, nullptr},
 };

@@ -260,17 +260,15 @@ TEST_F(FilmFrame, GreyPicturesShowGrey) {
 TEST_F(FilmFrame, FramesMatchTheirReferences) {
   PackEntries entries;
   for (int i = 0; i < 130; ++i) {
-    entries.emplace_back(FXFilm::FrameName(i + 1), gridtest::MakeJpeg(
-                                                        [i](int x, int y) {
-                                                          const int scratch = (i * 37) % 120 + 4;
-                                                          const int dx = x - (i * 53) % 128, dy = y - (i * 29) % 64;
-                                                          if (std::abs(x - scratch) < 2) return gridtest::Rgb8{230, 220, 190};
-                                                          if (dx * dx + dy * dy < 40) return gridtest::Rgb8{20, 15, 10};
-                                                          const auto v = static_cast<std::uint8_t>(150 + (y * 40) / 64);
-                                                          return gridtest::Rgb8{v, static_cast<std::uint8_t>(v - 20),
-                                                                                static_cast<std::uint8_t>(v - 50)};
-                                                        },
-                                                        128, 64));
+    const auto dusty = [i](int x, int y) {
+      const int scratch = (i * 37) % 120 + 4;
+      const int dx = x - (i * 53) % 128, dy = y - (i * 29) % 64;
+      if (std::abs(x - scratch) < 2) return gridtest::Rgb8{230, 220, 190};
+      if (dx * dx + dy * dy < 40) return gridtest::Rgb8{20, 15, 10};
+      const auto v = static_cast<std::uint8_t>(150 + (y * 40) / 64);
+      return gridtest::Rgb8{v, static_cast<std::uint8_t>(v - 20), static_cast<std::uint8_t>(v - 50)};
+    };
+    entries.emplace_back(FXFilm::FrameName(i + 1), gridtest::MakeJpeg(dusty, 128, 64));
   }
   auto fx = NewEffect(entries);
   for (std::uint32_t ms : {0u, 42u, 3000u}) {

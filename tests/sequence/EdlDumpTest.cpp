@@ -104,6 +104,19 @@ TEST(EdlDump, RegisteredEffectsAreBuiltWithTheirOwnLengthAndModes) {
   EXPECT_NE(r.err.find(" 2:      Grid,  , mode=3, track=2\n"), std::string::npos);
 }
 
+// Effects that refuse to be made without a window are made with the tool's stand-in one.
+TEST(EdlDump, EffectsThatNeedAWindowAreBuiltToo) {
+  if (!FindEffectFactory("Subtitler")) GTEST_SKIP() << "no effect that needs a window in the registry yet";
+  seqtest::ScratchDir dir;
+  const std::string sequence = dir / "subtitles.txt";
+  const std::string fields = seqtest::ReadText(Fixture("registry.txt"));
+  seqtest::WriteText(sequence, fields.substr(0, fields.find('\n') + 1) +
+                                   "1;1;0;5000;1;FALSE;FALSE;0;FALSE;FALSE;VIDEO;\"FX Subtitler  1.avi\";0;0;5000;0;0;1\n");
+  const seqtest::RunResult r = seqtest::RunProgram({kTool, "edl", "dump", sequence});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("block\t0\tSubtitler\t", 0), 0u) << r.out;
+}
+
 // The full fixture needs the production's effect classes in the registry.
 TEST(EdlDump, BasicSequenceWithTheRegisteredEffects) {
   for (const char* name : {"Film", "Player", "Wobbler", "Wavelet"})

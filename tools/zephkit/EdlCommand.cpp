@@ -1,7 +1,8 @@
 // zephkit edl dump: shows what the player makes of a sequence.
 //
 // The sequence is parsed exactly as the player's loader does it and the registry's effects
-// are constructed, but nothing else happens: no window, no sound device, no effect data.
+// are constructed (with a stand-in window), but nothing else happens: no window, no sound
+// device, no effect data.
 // The music named by the audio block is not opened (so the timeline's length does not grow
 // to the music's length; the 4 s rule of the audio block still applies).
 //
@@ -17,12 +18,27 @@
 #include <string>
 
 #include "Commands.h"
+#include "fx/EffectHost.h"
 #include "fx/FX.h"
 #include "resources/Slacker.h"
 #include "sequence/EDLLoader.h"
 #include "timeline/Timeline.h"
 
 namespace {
+
+// The effects are constructed as the player constructs them, and some refuse to be made
+// without a window: they get this one, an 800 x 600 window with the wide scope that never
+// draws.
+class InspectionHost final : public EffectHost {
+ public:
+  int GetWidth() const override { return 800; }
+  int GetHeight() const override { return 600; }
+  std::uint32_t GetScopeWidth() const override { return 800; }
+  std::uint32_t GetScopeHeight() const override { return 340; }
+  void RestoreScopeViewport() override {}
+  std::uint32_t GetTime() const override { return 0; }
+  void ShowMessage(const char*) override {}
+};
 
 const char kUsage[] =
     "usage: zephkit edl dump FILE\n"
@@ -71,10 +87,11 @@ int Dump(const Args& args) {
   }
 
   Timeline timeline;
+  InspectionHost host;
   EDLLoader loader;
   loader.SetOpenMusic(false);
   loader.SetConsole(PerlHost::Console::StdErr);
-  loader.LoadEDL(fromPack ? entry.c_str() : file.c_str(), &timeline, pack.get(), nullptr);
+  loader.LoadEDL(fromPack ? entry.c_str() : file.c_str(), &timeline, pack.get(), &host);
 
   const std::int32_t audioBlock = timeline.GetAudioBlock();
   for (std::uint32_t i = 0; i < timeline.GetBlockCount(); ++i) {

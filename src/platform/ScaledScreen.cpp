@@ -111,9 +111,6 @@ bool ScaledScreen::Create(int w, int h) {
   }
   width = w;
   height = h;
-  // A context first made current takes the window's size as its viewport: make that the
-  // picture's, as a switched screen would give.
-  glViewport(0, 0, w, h);
   // Start black, as a freshly switched screen would be.
   GLfloat clear[4];
   glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);

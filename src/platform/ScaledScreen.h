@@ -31,9 +31,8 @@ class ScaledScreen {
   ScaledScreen(const ScaledScreen&) = delete;
   ScaledScreen& operator=(const ScaledScreen&) = delete;
 
-  // Makes a w x h colour (RGB, no alpha, like the window) and depth picture, directs drawing
-  // and reading to it and sets the viewport to all of it. False when the context cannot
-  // (nothing is left bound then).
+  // Makes a w x h colour (RGB, no alpha, like the window) and depth picture and directs
+  // drawing and reading to it. False when the context cannot (nothing is left bound then).
   bool Create(int w, int h);
   // Draws the picture into the window's own buffer of dstW x dstH (scaled, centred, black
   // borders), then directs drawing back to the picture. Call just before the buffer swap.

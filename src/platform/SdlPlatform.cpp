@@ -10,6 +10,7 @@
 //   print to standard error.
 #include "platform/SdlPlatform.h"
 
+#include <GL/gl.h>
 #include <SDL.h>
 
 #include <algorithm>
@@ -48,6 +49,7 @@ struct PlatformWindow {
 
 struct PlatformContext {
   SDL_GLContext gl = nullptr;
+  bool used = false;  // made current at least once
 };
 
 namespace {
@@ -372,6 +374,11 @@ class SdlPlatform final : public Platform {
     if (!Find(dc)) return false;
     if (SDL_GL_MakeCurrent(dc->sdl, rc->gl) != 0) return false;
     SyncScreen(dc);
+    // A context first made current takes the window's size as its viewport; over a scaled
+    // picture that is the picture's size, as on a switched screen. Later switches leave the
+    // program's viewport alone.
+    if (!rc->used && dc->screen.Active()) glViewport(0, 0, dc->screen.Width(), dc->screen.Height());
+    rc->used = true;
     return true;
   }
 

@@ -62,12 +62,18 @@ sleep 2
 press "$main" alt+Return
 for _ in $(seq 30); do [ "$(geometry "$main")" = "1280x1024" ] && break; sleep 0.2; done
 [ "$(geometry "$main")" = "1280x1024" ] || fail "Alt+Enter gave a window of $(geometry "$main")"
-sleep 1.5
-import -window root "$WORK/dev.png"
 # 800x600 scaled by 1.6 is 1280x960 at row 32; its 800x340 scope lands on rows 232-775.
+# Frames are slow under the sanitizers: wait for one drawn at the new size.
+ok=0
+for _ in $(seq 40); do
+  import -window root "$WORK/dev.png"
+  band=$(lit "$WORK/dev.png" 1280x228+0+0)
+  scope=$(lit "$WORK/dev.png" 1280x520+0+244)
+  if [ "$(convert xc: -format "%[fx:$band<0.002 && $scope>0.02]" info:)" = 1 ]; then ok=1; break; fi
+  sleep 0.5
+done
 cp "$WORK/dev.png" /tmp/zeph-e2e-dev-fs.png 2>/dev/null || true
-v=$(lit "$WORK/dev.png" 1280x228+0+0)
-[ "$(convert xc: -format "%[fx:$v<0.002]" info:)" = 1 ] || fail "the band above the scope is not black ($v)"
+[ "$ok" = 1 ] || fail "after Alt+Enter: band above the scope $band (want black), scope $scope (want lit)"
 press "$main" alt+Return
 for _ in $(seq 30); do [ "$(geometry "$main")" = "800x600" ] && break; sleep 0.2; done
 [ "$(geometry "$main")" = "800x600" ] || fail "leaving full screen gave a window of $(geometry "$main")"

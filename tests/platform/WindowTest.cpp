@@ -333,9 +333,11 @@ TEST_F(Window, CoveringTheDesktopShowsThePictureScaledAndCentred) {
   EXPECT_EQ(viewport[3], kPicH);
   std::vector<MSG> seen;
   PumpUntil([](const MSG&) { return false; }, &seen);
-  for (const MSG& m : seen)
-    if (m.message == WM_SIZE && m.wParam != SIZE_MINIMIZED)
+  for (const MSG& m : seen) {
+    if (m.message == WM_SIZE && m.wParam != SIZE_MINIMIZED) {
       EXPECT_EQ(static_cast<std::uint32_t>(m.lParam), static_cast<std::uint32_t>(kPicH << 16 | kPicW));
+    }
+  }
 
   // Left half red, right half green, read back in the picture's pixels...
   glClearColor(1.0f, 0.0f, 0.0f, 1.0f);

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake pkg-config git python3
+  build-essential cmake pkg-config git python3 python3-pywt
   libsdl2-dev libsdl2-mixer-dev libimgui-dev
   libgl-dev libglu1-mesa-dev libgl1-mesa-dri mesa-utils
   libfreeimage-dev libperl-dev liblzo2-dev zlib1g-dev

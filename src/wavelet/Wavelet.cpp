@@ -32,15 +32,54 @@ void InverseLine(float* a, std::size_t length, double* w) {
   for (std::size_t m = 4; m <= length; m *= 2) InverseStep(a, m, w);
 }
 
+void InverseLanes(float* a, std::size_t length, std::size_t lanes, float* out) {
+  if (length <= 4) return;
+  for (std::size_t m = 4; m <= length; m *= 2) {
+    const std::size_t h = m / 2;
+    // Rows of the step: positions of the smooth (s) and detail (d) values in, and of the pair
+    // of values out. Each lane's sums are formed in the order InverseStep forms them.
+    auto pair = [&](std::size_t s0, std::size_t d0, std::size_t s1, std::size_t d1, std::size_t o) {
+      const float* S0 = a + s0 * lanes;
+      const float* D0 = a + d0 * lanes;
+      const float* S1 = a + s1 * lanes;
+      const float* D1 = a + d1 * lanes;
+      float* even = out + o * lanes;
+      float* odd = even + lanes;
+      for (std::size_t c = 0; c < lanes; ++c) {
+        const double vs0 = S0[c], vd0 = D0[c], vs1 = S1[c], vd1 = D1[c];
+        even[c] = static_cast<float>(kC2 * vs0 + kC1 * vd0 + kC0 * vs1 + kC3 * vd1);
+        odd[c] = static_cast<float>(kC3 * vs0 - kC0 * vd0 + kC1 * vs1 - kC2 * vd1);
+      }
+    };
+    pair(h - 1, m - 1, 0, h, 0);
+    for (std::size_t i = 0; i + 1 < h; ++i) pair(i, i + h, i + 1, i + h + 1, 2 * i + 2);
+    std::memcpy(a, out, m * lanes * sizeof(float));
+  }
+}
+
 }  // namespace wavelet
+
+namespace {
+
+// to[x * height + y] = from[y * width + x], in tiles that stay in the cache.
+void Transpose(const float* from, float* to, std::size_t width, std::size_t height) {
+  constexpr std::size_t kTile = 32;
+  for (std::size_t y0 = 0; y0 < height; y0 += kTile)
+    for (std::size_t x0 = 0; x0 < width; x0 += kTile) {
+      const std::size_t y1 = std::min(height, y0 + kTile), x1 = std::min(width, x0 + kTile);
+      for (std::size_t y = y0; y < y1; ++y)
+        for (std::size_t x = x0; x < x1; ++x) to[x * height + y] = from[y * width + x];
+    }
+}
+
+}  // namespace
 
 Wavelet::Wavelet(std::uint32_t w, std::uint32_t h) : width(w), height(h) {
   if (static_cast<std::uint64_t>(w) * h > daw::kMaxPixels) throw Error("Wavelet: Picture size too large.");
   n = static_cast<std::size_t>(w) * h;
   for (std::vector<float>& channel : channels) channel.assign(n + 1, 0.0f);
-  const std::size_t longest = std::max(w, h);
-  line.resize(longest);
-  scratch.resize(longest);
+  turned.resize(n);
+  stepOut.resize(n);
 }
 
 void Wavelet::DecompressFrame(const DawFrame& frame) {
@@ -60,20 +99,18 @@ void Wavelet::DecompressFrame(const DawFrame& frame) {
 
 void Wavelet::InverseTransform() {
   if (console) std::fprintf(console, "(%ux%u) ", width, height);
-  float* work = line.data();
-  double* w = scratch.data();
   for (std::vector<float>& channel : channels) {
     float* data = channel.data();
-    // Rows are consecutive: transformed where they lie.
-    if (width > 4)
-      for (std::uint32_t y = 0; y < height; ++y) wavelet::InverseLine(data + static_cast<std::size_t>(y) * width, width, w);
-    if (height > 4)
-      for (std::uint32_t x = 0; x < width; ++x) {
-        float* column = data + x;
-        for (std::uint32_t y = 0; y < height; ++y) work[y] = column[static_cast<std::size_t>(y) * width];
-        wavelet::InverseLine(work, height, w);
-        for (std::uint32_t y = 0; y < height; ++y) column[static_cast<std::size_t>(y) * width] = work[y];
-      }
+    // Each dimension runs on all its lines at once, the lines side by side in memory so every
+    // step is a sweep over consecutive values. The rows (x) first: on the channel turned on
+    // its side, then turned back.
+    if (width > 4) {
+      Transpose(data, turned.data(), width, height);
+      wavelet::InverseLanes(turned.data(), width, height, stepOut.data());
+      Transpose(turned.data(), data, height, width);
+    }
+    // The columns (y): the rows of the channel are already side by side.
+    if (height > 4) wavelet::InverseLanes(data, height, width, stepOut.data());
   }
 }
 

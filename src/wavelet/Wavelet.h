@@ -35,6 +35,10 @@ void InverseStep(float* a, std::size_t m, double* w);
 // The inverse pyramid on one line of length L (a power of two): steps m = 4, 8, ..., L;
 // nothing for L <= 4.
 void InverseLine(float* a, std::size_t length, double* w);
+// The same pyramid on `lanes` lines at once, stored across: value k of lane c at
+// a[k * lanes + c]. Every output value is computed exactly as InverseLine computes it; out is
+// scratch of length * lanes values.
+void InverseLanes(float* a, std::size_t length, std::size_t lanes, float* out);
 }  // namespace wavelet
 
 class Wavelet {
@@ -72,8 +76,9 @@ class Wavelet {
   std::uint32_t width, height;
   std::size_t n;
   std::vector<float> channels[daw::kChannelCount];
-  // Work lines of the transform, made once.
-  std::vector<float> line;
-  std::vector<double> scratch;
+  // Work memory of the transform, made once: the channel turned on its side, and the output
+  // of a step.
+  std::vector<float> turned;
+  std::vector<float> stepOut;
   std::FILE* console = stdout;
 };

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <random>
 #include <limits>
 #include <string>
 #include <vector>
@@ -125,6 +127,30 @@ TEST(WaveletTransform, ADimensionOfFourIsLeftAlone) {
   small.DecompressFrame(RawFrame(square, square, square));
   small.InverseTransform();
   for (int q = 0; q < 16; ++q) EXPECT_EQ(small.Channel(2)[q], square[q]) << q;
+}
+
+TEST(WaveletTransform, TheDecoderGivesExactlyTheLineByLineTransform) {
+  // The decoder runs all lines of a dimension at once; every value must be bit for bit what
+  // one line at a time (rows, then columns) gives.
+  const struct {
+    std::uint32_t width, height;
+  } sizes[] = {{8, 8}, {32, 16}, {16, 64}, {4, 32}, {64, 2}, {128, 128}};
+  std::mt19937 random(7);
+  std::uniform_real_distribution<float> value(-300.0f, 300.0f);
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+    std::vector<float> channels[3];
+    for (auto& c : channels)
+      for (std::uint32_t q = 0; q < size.width * size.height; ++q) c.push_back(value(random));
+    Wavelet decoder(size.width, size.height);
+    decoder.SetConsole(nullptr);
+    decoder.DecompressFrame(RawFrame(channels[0], channels[1], channels[2]));
+    decoder.InverseTransform();
+    for (int k = 0; k < 3; ++k) {
+      wavelet::InverseTransform(channels[k].data(), size.width, size.height);
+      EXPECT_EQ(0, std::memcmp(decoder.Channel(k), channels[k].data(), channels[k].size() * sizeof(float))) << k;
+    }
+  }
 }
 
 TEST(WaveletTransform, AnnouncesTheSizeOnEveryCall) {

@@ -98,10 +98,8 @@ def main():
             scale = {"ns": 1e-3, "us": 1.0, "ms": 1e3}[b["time_unit"]]
             figures[b["run_name"]] = b["real_time"] * scale
 
-    per_channel = SIDE * SIDE + 1  # the streams carry one unused value after the picture
-    coefficients = coefficients[: CHANNELS * SIDE * SIDE].reshape(CHANNELS, SIDE, SIDE)
-    samples = samples[: CHANNELS * SIDE * SIDE].reshape(CHANNELS, SIDE, SIDE)
-    del per_channel
+    coefficients = coefficients.reshape(CHANNELS, SIDE, SIDE)
+    samples = samples.reshape(CHANNELS, SIDE, SIDE)
     arranged = []
     for c in coefficients.astype(np.float32):
         c, turn = arrange(c, 1)

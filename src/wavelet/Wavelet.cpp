@@ -61,6 +61,9 @@ void InverseLanes(float* a, std::size_t length, std::size_t lanes, float* out) {
 
 namespace {
 
+// Rows turned on their side together by the transform of the rows.
+constexpr std::uint32_t kBand = 16;
+
 // to[x * height + y] = from[y * width + x], in tiles that stay in the cache.
 void Transpose(const float* from, float* to, std::size_t width, std::size_t height) {
   constexpr std::size_t kTile = 32;
@@ -78,7 +81,7 @@ Wavelet::Wavelet(std::uint32_t w, std::uint32_t h) : width(w), height(h) {
   if (static_cast<std::uint64_t>(w) * h > daw::kMaxPixels) throw Error("Wavelet: Picture size too large.");
   n = static_cast<std::size_t>(w) * h;
   for (std::vector<float>& channel : channels) channel.assign(n + 1, 0.0f);
-  turned.resize(n);
+  turned.resize(static_cast<std::size_t>(w) * std::min(h, kBand));
   stepOut.resize(n);
 }
 
@@ -101,14 +104,17 @@ void Wavelet::InverseTransform() {
   if (console) std::fprintf(console, "(%ux%u) ", width, height);
   for (std::vector<float>& channel : channels) {
     float* data = channel.data();
-    // Each dimension runs on all its lines at once, the lines side by side in memory so every
-    // step is a sweep over consecutive values. The rows (x) first: on the channel turned on
-    // its side, then turned back.
-    if (width > 4) {
-      Transpose(data, turned.data(), width, height);
-      wavelet::InverseLanes(turned.data(), width, height, stepOut.data());
-      Transpose(turned.data(), data, height, width);
-    }
+    // Each dimension runs on many lines at once, the lines side by side in memory so every
+    // step is a sweep over consecutive values. The rows (x) first, a band of kBand rows at a
+    // time turned on its side (small enough to stay in the cache), then turned back.
+    if (width > 4)
+      for (std::uint32_t y0 = 0; y0 < height; y0 += kBand) {
+        const std::size_t rows = std::min<std::size_t>(kBand, height - y0);
+        float* band = data + static_cast<std::size_t>(y0) * width;
+        Transpose(band, turned.data(), width, rows);
+        wavelet::InverseLanes(turned.data(), width, rows, stepOut.data());
+        Transpose(turned.data(), band, rows, width);
+      }
     // The columns (y): the rows of the channel are already side by side.
     if (height > 4) wavelet::InverseLanes(data, height, width, stepOut.data());
   }

@@ -76,8 +76,8 @@ class Wavelet {
   std::uint32_t width, height;
   std::size_t n;
   std::vector<float> channels[daw::kChannelCount];
-  // Work memory of the transform, made once: the channel turned on its side, and the output
-  // of a step.
+  // Work memory of the transform, made once: a band of rows turned on its side, and the
+  // output of a step.
   std::vector<float> turned;
   std::vector<float> stepOut;
   std::FILE* console = stdout;

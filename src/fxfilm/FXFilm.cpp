@@ -66,9 +66,11 @@ void FXFilm::Reset() {
   pack = nullptr;
   texture = 0;
   shownFrame = -1;
+  ready = false;
 }
 
 void FXFilm::Load(const char*) {
+  ready = false;  // until every picture is in and the texture is defined for them
   for (std::uint32_t i = 0; i < film::kFrameCount; ++i) {
     Map& frame = frames[i];
     frame.LoadImage(FrameName(i + 1).c_str(), pack);
@@ -92,6 +94,7 @@ void FXFilm::Load(const char*) {
   glTexImage2D(target, 0, 3, static_cast<GLsizei>(frames[0].GetWidth()), static_cast<GLsizei>(frames[0].GetHeight()),
                0, GL_BGR, GL_UNSIGNED_BYTE, nullptr);
   shownFrame = -1;
+  ready = true;
 }
 
 void FXFilm::SetStates() {}
@@ -105,7 +108,7 @@ void FXFilm::SetProjection(std::uint32_t, std::uint32_t) {
 }
 
 void FXFilm::Render(std::uint32_t time) {
-  if (texture == 0) return;  // nothing loaded yet
+  if (!ready) return;  // nothing loaded, or the last Load failed
   const std::uint32_t k = film::FrameAt(time);
   const Map& frame = frames[k];
 

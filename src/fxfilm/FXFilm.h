@@ -39,7 +39,7 @@ class FXFilm : public FX {
   void Load(const char* file) override;
   void SetStates() override;
   void SetProjection(std::uint32_t width, std::uint32_t height) override;
-  // Shows picture FrameAt(time). Nothing is drawn before Load.
+  // Shows picture FrameAt(time). Nothing is drawn before Load, nor after a Load that failed.
   void Render(std::uint32_t time) override;
   void Restart() override;
   void OnKey(std::uint8_t key) override;
@@ -57,5 +57,6 @@ class FXFilm : public FX {
   // Each picture's pixels: rows bottom first, 3 bytes a pixel (B, G, R), no padding.
   std::array<std::vector<std::uint8_t>, film::kFrameCount> pixels;
   std::uint32_t texture = 0;
+  bool ready = false;  // the last Load succeeded
   std::int64_t shownFrame = -1;
 };

@@ -189,6 +189,15 @@ TEST_F(FilmFrame, PicturesTheFilmRefuses) {
   }
 }
 
+// A Load that fails after one that worked leaves nothing to draw, not a half-replaced film.
+TEST_F(FilmFrame, AFailedReloadDrawsNothing) {
+  auto fx = NewEffect(FilmPictures(32, 32));
+  ExpectFrameShown(Draw(*fx, 0), 0);
+  pack->Close();  // the pack's memory is released after loading
+  EXPECT_THROW(fx->Load(nullptr), Error);
+  EXPECT_EQ(gridtest::Count(Draw(*fx, 0), 0, kHeight).litShare, 0.0);
+}
+
 // Each time shows its picture, upright over the whole scope, for power-of-two pictures (a 2D
 // texture addressed 0 ... 1) and others (a rectangle texture addressed in pixels).
 TEST_F(FilmFrame, EachTimeShowsItsPictureOverTheScope) {

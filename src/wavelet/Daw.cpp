@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -71,6 +72,16 @@ DawVideo ParseDAW(const std::uint8_t* data, std::size_t size) {
       at += s;
     }
   }
+  // A channel inflates to 4 * (W * H + 1) bytes, and LZO1X makes at most 255 bytes of one
+  // stream byte (a run grows by 255 per extra length byte). A picture size that not even the
+  // largest stream could fill is a lie: refused here, before a decoder is made for it.
+  std::uint64_t largest = 0;
+  for (const DawFrame& frame : video.frames)
+    for (const std::vector<std::uint8_t>& channel : frame.channels)
+      largest = std::max<std::uint64_t>(largest, channel.size());
+  const std::uint64_t needed = 4 * (static_cast<std::uint64_t>(video.width) * video.height + 1);
+  if (!video.frames.empty() && needed > daw::kMaxInflation * largest + 1024)
+    throw Error("LoadDAW: Picture size larger than the frames hold.");
   return video;
 }
 

@@ -25,6 +25,8 @@ constexpr std::size_t kHeaderSize = 16;
 constexpr std::size_t kChannelCount = 3;
 // The largest picture a video may claim, W * H (as for pictures: 8192 x 8192).
 constexpr std::uint64_t kMaxPixels = 8192ull * 8192ull;
+// Bytes an LZO1X stream can inflate to per stream byte, at most.
+constexpr std::uint64_t kMaxInflation = 256;
 }  // namespace daw
 
 // One frame: the compressed stream of each channel (0 blue, 1 green, 2 red); S is its size.
@@ -47,7 +49,9 @@ DawVideo LoadDAW(const char* path, Slacker* pack = nullptr);
 // Reads a video from memory. Raises "LoadDAW: Truncated file." when the header or a channel
 // size is cut off, "LoadDAW: Frame count larger than the file." when the frames cannot fit in
 // what follows the header, "LoadDAW: Frame data larger than the file." when a channel size
-// runs past the end, and "LoadDAW: Picture size too large." when W * H exceeds kMaxPixels.
+// runs past the end, "LoadDAW: Picture size too large." when W * H exceeds kMaxPixels, and
+// "LoadDAW: Picture size larger than the frames hold." when not even the largest channel stream
+// could inflate to W * H values (so no decoder is made for a size the data cannot have).
 // Bytes after the last frame are ignored.
 DawVideo ParseDAW(const std::uint8_t* data, std::size_t size);
 // The file bytes of a video (frames.size() frames are written, whatever frameCount says).

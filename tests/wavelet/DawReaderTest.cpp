@@ -90,9 +90,14 @@ TEST(DawReader, SizesThatCannotFitAreRefusedBeforeAllocating) {
     if (c.at == 8) PutU32(damaged, 12, 65536);
     EXPECT_EQ(ErrorOf([&] { ParseDAW(damaged.data(), damaged.size()); }), c.message) << c.what;
   }
+  // 8192 x 8192 is within bounds, but a frame of a few hundred bytes cannot fill it.
+  wavelettest::Bytes huge = file;
+  PutU32(huge, 8, 8192);
+  PutU32(huge, 12, 8192);
+  EXPECT_EQ(ErrorOf([&] { ParseDAW(huge.data(), huge.size()); }), "LoadDAW: Picture size larger than the frames hold.");
   // Three size fields per frame: 16 + 12 bytes holds one empty frame, not two.
   wavelettest::Bytes empty(28, 0);
-  PutU32(empty, 4, 1);
+  PutU32(empty, 4, 1);  // W = H = 0: four bytes a stream, nothing refused
   EXPECT_EQ(ParseDAW(empty.data(), empty.size()).frames.size(), 1u);
   PutU32(empty, 4, 2);
   EXPECT_EQ(ErrorOf([&] { ParseDAW(empty.data(), empty.size()); }), "LoadDAW: Frame count larger than the file.");

@@ -82,7 +82,8 @@ TEST(WaveletRoundTrip, DroppingCoefficientsKeepsTheirFractionAndTheLargest) {
   Bytes picture(side * side * 4);
   for (std::uint32_t y = 0; y < side; ++y)
     for (std::uint32_t x = 0; x < side; ++x)
-      for (int k = 0; k < 4; ++k) picture[(y * side + x) * 4 + k] = static_cast<std::uint8_t>(k == 3 ? 255 : 4 * x + 2 * y);
+      for (int k = 0; k < 4; ++k)
+        picture[(y * side + x) * 4 + k] = static_cast<std::uint8_t>(k == 3 ? 255 : 4 * x + 2 * y);
   const Bytes decoded = Decode(wavelet::EncodeFrame(picture.data(), side * 4, side, side, 0.1), side, side);
   double error = 0;
   for (std::size_t i = 0; i < picture.size(); ++i) error += std::abs(decoded[i] - picture[i]);

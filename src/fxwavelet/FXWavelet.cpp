@@ -10,6 +10,8 @@ namespace {
 
 // The one texture name every Wavelet effect shows its frames with; each Load makes a new one.
 GLuint g_texture = 0;
+// Where the decoders write their size line.
+std::FILE* g_console = stdout;
 
 }  // namespace
 
@@ -44,6 +46,8 @@ FXWavelet::FXWavelet(const char* name, const char* parameter, Slacker* pack) : p
 FXWavelet::~FXWavelet() = default;
 
 std::uint32_t FXWavelet::SharedTexture() { return g_texture; }
+
+void FXWavelet::SetConsole(std::FILE* out) { g_console = out; }
 
 void FXWavelet::Reset() {
   decoder.reset();
@@ -92,6 +96,7 @@ void FXWavelet::Render(std::uint32_t time) {
   if (!decoder || video.frames.empty()) return;  // nothing to show before Load
   const DawFrame& frame = video.frames[fxwavelet::FrameAt(time, static_cast<std::uint32_t>(video.frames.size()))];
   decoder->DecompressFrame(frame);
+  decoder->SetConsole(g_console);
   decoder->InverseTransform();
   decoder->ToBitmap(frameImage.get());
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 
 #include "fx/FX.h"
@@ -48,6 +49,9 @@ class FXWavelet : public FX {
   FIBITMAP* GetFrameImage() const { return frameImage.get(); }
   // The texture name every Wavelet effect draws with (0 before the first Load).
   static std::uint32_t SharedTexture();
+  // Where every Wavelet effect's decoder announces each frame's size ("(WxH) "): standard
+  // output at first; tools whose standard output is their report move it (null: nowhere).
+  static void SetConsole(std::FILE* out);
 
  private:
   struct BitmapUnloader {

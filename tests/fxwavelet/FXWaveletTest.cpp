@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -117,6 +118,19 @@ TEST_F(FXWaveletGl, ShowsTheFrameOfTheTimeFromThePackEntryBottomRowAtTheBottom) 
   fx.Load(nullptr);
   EXPECT_EQ(fx.GetLength(), 100);  // 3 frames of 1 / 29.95 s
   EXPECT_STREQ(fx.GetVideo().tag, "band");
+
+  // Every frame shown announces its size.
+  std::FILE* console = std::tmpfile();
+  ASSERT_NE(console, nullptr);
+  FXWavelet::SetConsole(console);
+  Frame(fx, 0);
+  Frame(fx, 0);
+  FXWavelet::SetConsole(nullptr);
+  std::rewind(console);
+  char text[32] = {};
+  const std::size_t read = std::fread(text, 1, sizeof text - 1, console);
+  std::fclose(console);
+  EXPECT_EQ(std::string(text, read), "(16x16) (16x16) ");
 
   const struct {
     std::uint32_t t;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Commands.h"
+#include "fxwavelet/FXWavelet.h"
 #include "host/System.h"
 #include "platform/Platform.h"
 #include "resources/Slacker.h"
@@ -103,6 +104,7 @@ int RenderCommand(const Args& args) {
     EDLLoader loader;
     loader.SetOpenMusic(false);
     loader.SetConsole(PerlHost::Console::StdErr);
+    FXWavelet::SetConsole(stderr);  // the video decoders' size lines, too
     loader.LoadEDL(sequence.c_str(), timeline.get(), pack.get(), window.get());
   }
   timeline->SetPack(pack.get());

@@ -2,58 +2,26 @@
 // message, and bad command lines.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../resources/PackTestUtil.h"
-
-extern char** environ;
+#include "ToolRun.h"
 
 namespace {
 
-struct NbodyRun {
-  int status = -1;
-  std::string out, err;
-};
-
-std::string Slurp(const std::string& path) {
-  const packtest::Bytes b = packtest::ReadFile(path);
-  return std::string(b.begin(), b.end());
-}
-
-NbodyRun NbodyTool(const packtest::ScratchDir& dir, std::vector<std::string> args) {
-  const std::string tool = ZEPH_BIN_DIR "/zephkit";
-  args.insert(args.begin(), {tool, "nbody"});
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(&a[0]);
-  argv.push_back(nullptr);
-  const std::string outPath = dir / ".out", errPath = dir / ".err";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  NbodyRun r;
-  pid_t pid = 0;
-  if (posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
-    int ws = 0;
-    waitpid(pid, &ws, 0);
-    r.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : -1;
-    r.out = Slurp(outPath);
-    r.err = Slurp(errPath);
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  return r;
+// zephkit nbody with the arguments.
+tooltest::ToolRun NbodyTool(const packtest::ScratchDir& dir, std::vector<std::string> args) {
+  args.insert(args.begin(), "nbody");
+  return tooltest::Zephkit(dir, std::move(args));
 }
 
 const std::string kFixtures = std::string(ZEPH_TEST_FIXTURES) + "/fxnbody/";
 
 TEST(ZephkitNbody, CheckPrintsTheEchoAndBothGalaxies) {
   packtest::ScratchDir dir;
-  const NbodyRun r = NbodyTool(dir, {"check", kFixtures + "test2"});
+  const tooltest::ToolRun r = NbodyTool(dir, {"check", kFixtures + "test2"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out,
@@ -81,12 +49,12 @@ TEST(ZephkitNbody, CheckPrintsTheEchoAndBothGalaxies) {
 TEST(ZephkitNbody, RefusedFilesAndBadCommandLinesFail) {
   packtest::ScratchDir dir;
   packtest::WriteFile(dir / "one_ring", packtest::Text("40.0,30.0\n1,8\n100,80\n"));
-  const NbodyRun refused = NbodyTool(dir, {"check", dir / "one_ring"});
+  const tooltest::ToolRun refused = NbodyTool(dir, {"check", dir / "one_ring"});
   EXPECT_EQ(refused.status, 1);
   EXPECT_EQ(refused.out, "diameters of target and intruder galaxies -> (40.000000,30.000000)\n");
   EXPECT_EQ(refused.err, "zephkit: FXNbody: " + (dir / "one_ring") + " line 2: every galaxy needs at least 2 rings.\n");
 
-  const NbodyRun missing = NbodyTool(dir, {"check", dir / "nothing"});
+  const tooltest::ToolRun missing = NbodyTool(dir, {"check", dir / "nothing"});
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.err, "zephkit: nbody check: cannot read \"" + (dir / "nothing") + "\"\n");
 
@@ -99,7 +67,7 @@ TEST(ZephkitNbody, RefusedFilesAndBadCommandLinesFail) {
       {{"--help"}, 0}, {{"check", "--help"}, 0},
   };
   for (const Case& c : cases) {
-    const NbodyRun r = NbodyTool(dir, c.args);
+    const tooltest::ToolRun r = NbodyTool(dir, c.args);
     EXPECT_EQ(r.status, c.status) << (c.args.empty() ? "(none)" : c.args.back());
     if (c.status == 0) {
       EXPECT_NE(r.out.find("usage: zephkit nbody check FILE"), std::string::npos);

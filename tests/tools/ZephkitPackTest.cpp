@@ -1,10 +1,6 @@
 // The zephkit pack tool, run as a real program: round trips, manifests and bad command lines.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -12,53 +8,13 @@
 #include <vector>
 
 #include "../resources/PackTestUtil.h"
+#include "ToolRun.h"
 #include "resources/Slacker.h"
 
 using namespace packtest;
-
-extern char** environ;
+using namespace tooltest;
 
 namespace {
-
-const std::string kTool = ZEPH_BIN_DIR "/zephkit";
-
-struct ToolRun {
-  int status = -1;  // exit status, or -1 when the program did not exit normally
-  std::string out, err;
-};
-
-std::string Slurp(const std::string& path) {
-  Bytes b = ReadFile(path);
-  return std::string(b.begin(), b.end());
-}
-
-// Runs zephkit with the arguments (no shell), capturing its output in files of `dir`.
-ToolRun Zephkit(const ScratchDir& dir, const std::vector<std::string>& args) {
-  std::vector<std::string> all{kTool};
-  all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : all) argv.push_back(&a[0]);
-  argv.push_back(nullptr);
-
-  const std::string outPath = dir / ".stdout", errPath = dir / ".stderr";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t pid = 0;
-  ToolRun r;
-  if (posix_spawn(&pid, kTool.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
-    int ws = 0;
-    waitpid(pid, &ws, 0);
-    r.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : -1;
-    r.out = Slurp(outPath);
-    r.err = Slurp(errPath);
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  std::filesystem::remove(outPath);
-  std::filesystem::remove(errPath);
-  return r;
-}
 
 class ZephkitPack : public ::testing::Test {
  protected:

@@ -12,6 +12,7 @@
 
 #include "fxfilm/FXFilm.h"
 #include "support/BenchWindow.h"
+#include "support/FrameLoop.h"
 #include "support/TempPack.h"
 #include "timeline/Timeline.h"
 
@@ -59,15 +60,7 @@ void BM_FilmFrame800x600(benchmark::State& state) {
   fx.SetStates();
   fx.SetProjection(timeline.GetScopeWidth(), timeline.GetScopeHeight());
 
-  std::uint32_t t = 0;
-  for (auto _ : state) {
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glDisable(GL_BLEND);
-    fx.Render(t);
-    glFinish();
-    t += 42;  // a new picture every frame
-  }
+  zephbench::TimeFrames(state, fx, 0, 42);  // a new picture every frame
   glMatrixMode(GL_MODELVIEW);
   glPopAttrib();
 }

@@ -19,6 +19,7 @@
 #include "fxgrid/HeightGrid.h"
 #include "platform/Platform.h"
 #include "support/BenchWindow.h"
+#include "support/FrameLoop.h"
 #include "resources/PackWriter.h"
 #include "resources/Slacker.h"
 #include "support/TempPack.h"
@@ -99,15 +100,7 @@ void BM_GridFrame800x600(benchmark::State& state) {
   fx.SetProjection(timeline.GetScopeWidth(), timeline.GetScopeHeight());
   fx.SetMode(static_cast<std::uint32_t>(state.range(0)));
 
-  std::uint32_t t = 0;
-  for (auto _ : state) {
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glDisable(GL_BLEND);
-    fx.Render(t);
-    glFinish();
-    t += 17;
-  }
+  zephbench::TimeFrames(state, fx, 0, 17);
   glPopAttrib();
 }
 BENCHMARK(BM_GridFrame800x600)->DenseRange(1, 8)->Unit(benchmark::kMillisecond);

@@ -20,6 +20,7 @@
 #include "platform/Platform.h"
 #include "resources/Slacker.h"
 #include "support/BenchWindow.h"
+#include "support/FrameLoop.h"
 #include "support/TempPack.h"
 #include "timeline/Timeline.h"
 
@@ -79,15 +80,7 @@ void BM_NbodyFrame800x600(benchmark::State& state) {
   fx.SetProjection(timeline.GetScopeWidth(), timeline.GetScopeHeight());
   fx.SetMode(static_cast<std::uint32_t>(state.range(0)));
 
-  std::uint32_t t = 0;
-  for (auto _ : state) {
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glDisable(GL_BLEND);
-    fx.Render(t);
-    glFinish();
-    t += 17;
-  }
+  zephbench::TimeFrames(state, fx, 0, 17);
   state.counters["bodies"] = static_cast<double>(fx.GetGalaxies().bodies.size());
   glPopAttrib();
 }

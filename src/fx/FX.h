@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "fx/OrbitCamera.h"
+#include "scene/OrbitCamera.h"
 #include "platform/Win32Defs.h"
 
 class FX {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "sequence/PerlHost.h"
+#include "perl/PerlHost.h"
 
 class Slacker;
 class EffectHost;

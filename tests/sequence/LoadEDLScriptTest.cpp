@@ -6,7 +6,7 @@
 
 #include "SequenceTestUtil.h"
 #include "sequence/EDLLoader.h"
-#include "sequence/PerlHost.h"
+#include "perl/PerlHost.h"
 
 namespace {
 

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/ScratchFiles.h"
 #include "fx/FX.h"
 #include "resources/PackWriter.h"
 #include "sequence/Registry.h"
@@ -27,60 +28,17 @@
 
 namespace seqtest {
 
+using zephtest::CapturedStdout;
+using zephtest::ChangeDir;
+using zephtest::ReadText;
+using zephtest::ScratchDir;
+using zephtest::ToCrlf;
+using zephtest::WriteText;
+
 inline std::string Fixture(const std::string& name) { return std::string(ZEPH_TEST_FIXTURES) + "/sequence/" + name; }
 inline std::string SourceFile(const std::string& relative) {
   return std::string(ZEPH_TEST_FIXTURES) + "/../../" + relative;
 }
-
-inline std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void WriteText(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-  if (!out) throw std::runtime_error("cannot write " + path);
-}
-
-// LF line ends turned into CR LF.
-inline std::string ToCrlf(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
-}
-
-// A fresh folder under the temporary folder, removed with everything in it.
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zephseq-XXXXXX").string();
-    if (!mkdtemp(&pattern[0])) throw std::runtime_error("mkdtemp failed");
-    path = pattern;
-  }
-  ~ScratchDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-  }
-  std::string operator/(const std::string& name) const { return (path / name).string(); }
-  std::filesystem::path path;
-};
-
-// Runs the current folder inside another one for the lifetime of the object.
-class ChangeDir {
- public:
-  explicit ChangeDir(const std::filesystem::path& to) : from(std::filesystem::current_path()) {
-    std::filesystem::current_path(to);
-  }
-  ~ChangeDir() { std::filesystem::current_path(from); }
-
- private:
-  std::filesystem::path from;
-};
 
 // Writes a pack holding the given (name, text) entries and returns its path.
 inline std::string WritePack(const ScratchDir& dir, const std::vector<std::pair<std::string, std::string>>& entries) {
@@ -135,22 +93,6 @@ class FixedMusic : public MusicStream {
 
  private:
   std::uint32_t lengthMs;
-};
-
-// Captures standard output for its lifetime, so a failing test never leaves a capture open.
-class CapturedStdout {
- public:
-  CapturedStdout() { testing::internal::CaptureStdout(); }
-  ~CapturedStdout() {
-    if (!taken) testing::internal::GetCapturedStdout();
-  }
-  std::string Take() {
-    taken = true;
-    return testing::internal::GetCapturedStdout();
-  }
-
- private:
-  bool taken = false;
 };
 
 struct RunResult {

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "fx/OrbitCamera.h"
+#include "scene/OrbitCamera.h"
 #include "platform/Platform.h"
 
 namespace {

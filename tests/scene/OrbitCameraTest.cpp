@@ -4,7 +4,7 @@
 #include <cmath>
 #include <memory>
 
-#include "fx/OrbitCamera.h"
+#include "scene/OrbitCamera.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "sequence/PerlHost.h"
+#include "perl/PerlHost.h"
 
 #include <EXTERN.h>
 #include <perl.h>

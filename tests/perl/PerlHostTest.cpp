@@ -4,8 +4,8 @@
 #include <cmath>
 #include <string>
 
-#include "SequenceTestUtil.h"
-#include "sequence/PerlHost.h"
+#include "perl/PerlHost.h"
+#include "support/ScratchFiles.h"
 
 namespace {
 
@@ -66,8 +66,8 @@ TEST(PerlHost, ScriptThatDiesHalfwayKeepsWhatItBuilt) {
 }
 
 TEST(PerlHost, ArgumentsAreDataEvenWhenTheyLookLikeSwitchesOrCode) {
-  seqtest::ScratchDir dir;
-  seqtest::ChangeDir here(dir.path);
+  zephtest::ScratchDir dir;
+  zephtest::ChangeDir here(dir.path);
   const std::string trap = "-eBEGIN{open(my $f, '>', 'pwned')}";
   PerlHost host;
   ASSERT_TRUE(host.RunScript("our @args = @ARGV;", trap.c_str(), "-MPOSIX"));
@@ -142,7 +142,7 @@ TEST(PerlHost, EveryParseStartsFreshAndClosingIsIdempotent) {
 }
 
 TEST(PerlHost, PrintAndScriptOutputStayInOrder) {
-  seqtest::CapturedStdout capture;
+  zephtest::CapturedStdout capture;
   {
     PerlHost host;
     host.Print("before\n");

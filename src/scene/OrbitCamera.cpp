@@ -1,4 +1,4 @@
-#include "fx/OrbitCamera.h"
+#include "scene/OrbitCamera.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>

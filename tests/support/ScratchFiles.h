@@ -1,0 +1,83 @@
+// Files and output in tests: a scratch folder removed afterwards, reading and writing whole
+// files, running inside another folder, capturing standard output.
+#pragma once
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace zephtest {
+
+inline std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void WriteText(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+// LF line ends turned into CR LF.
+inline std::string ToCrlf(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+// A fresh folder under the temporary folder, removed with everything in it.
+class ScratchDir {
+ public:
+  ScratchDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "zephtest-XXXXXX").string();
+    if (!mkdtemp(&pattern[0])) throw std::runtime_error("mkdtemp failed");
+    path = pattern;
+  }
+  ~ScratchDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+  }
+  std::string operator/(const std::string& name) const { return (path / name).string(); }
+  std::filesystem::path path;
+};
+
+// Runs the current folder inside another one for the lifetime of the object.
+class ChangeDir {
+ public:
+  explicit ChangeDir(const std::filesystem::path& to) : from(std::filesystem::current_path()) {
+    std::filesystem::current_path(to);
+  }
+  ~ChangeDir() { std::filesystem::current_path(from); }
+
+ private:
+  std::filesystem::path from;
+};
+
+// Captures standard output for its lifetime, so a failing test never leaves a capture open.
+class CapturedStdout {
+ public:
+  CapturedStdout() { testing::internal::CaptureStdout(); }
+  ~CapturedStdout() {
+    if (!taken) testing::internal::GetCapturedStdout();
+  }
+  std::string Take() {
+    taken = true;
+    return testing::internal::GetCapturedStdout();
+  }
+
+ private:
+  bool taken = false;
+};
+
+}  // namespace zephtest

@@ -21,6 +21,7 @@ namespace {
 
 constexpr float kFontSize = 15.0f;
 constexpr float kMinWidth = 280.0f;
+constexpr float kMaxLabelWidth = 640.0f;
 constexpr float kButtonWidth = 88.0f;
 
 bool Readable(const std::string& path) {
@@ -141,7 +142,10 @@ class Dialog {
       ImGui::PushID(i);
       switch (c.kind) {
         case DialogControl::Label:
+          // Long texts (messages) wrap instead of making the window wider than a screen.
+          ImGui::PushTextWrapPos(kMaxLabelWidth);
           ImGui::TextUnformatted(c.text.c_str());
+          ImGui::PopTextWrapPos();
           break;
         case DialogControl::DropDown: {
           if (!c.text.empty()) {
@@ -302,8 +306,11 @@ int RunSdlDialog(DialogDesc& desc, const std::function<void(const SDL_Event&)>& 
 
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+  // Measured hidden in a window larger than any dialog: ImGui never sizes a window beyond the
+  // display it draws on.
   SDL_Window* window = SDL_CreateWindow(desc.caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                        static_cast<int>(kMinWidth), 200, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+                                        static_cast<int>(kMaxLabelWidth) + 200, 800,
+                                        SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
   if (!window) return -1;
   SDL_GLContext gl = SDL_GL_CreateContext(window);
   if (!gl) {

@@ -88,9 +88,25 @@ class SdlPlatform final : public Platform {
     std::fprintf(stderr, "%s: %s\n", caption ? caption : "", text ? text : "");
     std::fflush(stderr);
     if (!VideoReady()) return IDOK;
+    // Drawn as one of our own dialogs: SDL's X11 message box now and then crashes inside SDL
+    // while it sets itself up, and that would lose the very message it was meant to show.
+    DialogDesc box;
+    box.caption = caption ? caption : "";
+    DialogControl label;
+    label.kind = DialogControl::Label;
+    label.text = text ? text : "";
+    box.controls.push_back(label);
+    DialogControl ok;
+    ok.kind = DialogControl::Button;
+    ok.id = IDOK;
+    ok.text = "OK";
+    ok.isDefault = true;
+    box.controls.push_back(ok);
+    if (RunSdlDialog(box, [this](const SDL_Event& e) { Translate(e); }) >= 0) return IDOK;  // Escape counts as OK
+    // No GL window for the dialog: SDL's own box is the last resort.
     Uint32 kind = SDL_MESSAGEBOX_INFORMATION;
     if (flags & MB_ICONERROR) kind = SDL_MESSAGEBOX_ERROR;
-    if (SDL_ShowSimpleMessageBox(kind, caption ? caption : "", text ? text : "", nullptr) != 0) return 0;
+    if (SDL_ShowSimpleMessageBox(kind, box.caption.c_str(), label.text.c_str(), nullptr) != 0) return 0;
     return IDOK;
   }
 

@@ -7,7 +7,9 @@ run_bad() {  # run_bad LABEL EXPECTED-TEXT [program args...]
   note "$label"
   (cd "$WORK/$label" && exec "$@") >"$WORK/$label.out" 2>"$WORK/$label.err" &
   local pid=$!; PIDS+=("$pid")
-  dismiss_box "Error message" 15 || fail "$label: no error box"
+  dismiss_box "Error message" 15 || {
+    cat "$WORK/$label.err"; xwininfo -root -tree | grep -F '"' | head -20
+    kill -0 "$pid" 2>/dev/null && echo "(still running)"; fail "$label: no error box"; }
   wait_exit "$pid" 20; rc=$RC
   [ "$rc" = 0 ] || fail "$label: exit code $rc"
   local n; n=$(grep -cF "Error message: $text" "$WORK/$label.err" || true)

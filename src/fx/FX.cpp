@@ -22,6 +22,10 @@ void FX::ClearBase() {
   modeCount = 0;
   alpha = 1.0f;
   acknowledgedMode = 0;
+  ClearMouse();
+}
+
+void FX::ClearMouse() {
   pressX = pressY = 0;
   azimuthBase = elevationBase = 0;
   mouseAzimuth = mouseElevation = 0.0;

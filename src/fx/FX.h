@@ -77,6 +77,9 @@ class FX {
   double panY = 0.0;
   double zoom = 0.0;  // added to the camera's base distance
 
+  // Forgets the mouse-drag state above (the camera stays where it is).
+  void ClearMouse();
+
  private:
   void ClearBase();
 };

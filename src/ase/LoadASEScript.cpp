@@ -1,0 +1,3 @@
+#include "ase/LoadASEScript.h"
+
+const char kLoadASEFromMemory[] = "memory";

@@ -13,6 +13,9 @@ PACKAGES=(
   libvorbis-dev libogg-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils imagemagick
+  # Benchmarks only (optional for building and testing): the scene-load benchmark measures
+  # against the Open Asset Import Library's reading of the same file.
+  libassimp-dev
 )
 
 missing=()

@@ -111,12 +111,13 @@ sub Decode {
 }
 
 # 16-bit units ("v*" little-endian, "n*" big-endian) to UTF-8 bytes. A surrogate pair is one
-# character; a lone surrogate becomes U+FFFD; an odd last byte is dropped.
+# character; a lone surrogate becomes U+FFFD; an odd last byte is dropped. The encoding is
+# the interpreter's own (utf8::encode is built in, no module).
 sub Utf16ToUtf8 {
     my ($bytes, $template) = @_;
     my @units = unpack($template, $bytes);
     return pack("C*", @units) unless grep { $_ >= 0x80 } @units;
-    my @out = ();
+    my @codes = ();
     for (my $i = 0; $i < @units; $i++) {
         my $code = $units[$i];
         if ($code >= 0xD800 && $code <= 0xDBFF && $i + 1 < @units && $units[$i + 1] >= 0xDC00 && $units[$i + 1] <= 0xDFFF) {
@@ -125,17 +126,11 @@ sub Utf16ToUtf8 {
         } elsif ($code >= 0xD800 && $code <= 0xDFFF) {
             $code = 0xFFFD;
         }
-        push @out, Utf8Of($code);
+        push @codes, $code;
     }
-    return join("", @out);
-}
-
-sub Utf8Of {
-    my ($code) = @_;
-    return chr($code) if $code < 0x80;
-    return pack("C2", 0xC0 | ($code >> 6), 0x80 | ($code & 0x3F)) if $code < 0x800;
-    return pack("C3", 0xE0 | ($code >> 12), 0x80 | (($code >> 6) & 0x3F), 0x80 | ($code & 0x3F)) if $code < 0x10000;
-    return pack("C4", 0xF0 | ($code >> 18), 0x80 | (($code >> 12) & 0x3F), 0x80 | (($code >> 6) & 0x3F), 0x80 | ($code & 0x3F));
+    my $text = pack("U*", @codes);
+    utf8::encode($text);
+    return $text;
 }
 
 # One line of the file into the tree.

@@ -133,6 +133,27 @@ HV* PerlHost::HashOf(SV* value) {
   return SvTYPE(target) == SVt_PVHV ? reinterpret_cast<HV*>(target) : nullptr;
 }
 
+SV* PerlHost::Referent(SV* value) {
+  if (!interpreter || !value || !SvROK(value)) return nullptr;
+  return SvRV(value);
+}
+
+AV* PerlHost::AsArray(SV* value) {
+  if (!interpreter || !value) return nullptr;
+  return SvTYPE(value) == SVt_PVAV ? reinterpret_cast<AV*>(value) : nullptr;
+}
+
+HV* PerlHost::AsHash(SV* value) {
+  if (!interpreter || !value) return nullptr;
+  return SvTYPE(value) == SVt_PVHV ? reinterpret_cast<HV*>(value) : nullptr;
+}
+
+bool PerlHost::IsPlainValue(SV* value) {
+  if (!interpreter || !value || SvROK(value)) return false;
+  // Numbers and texts; regular expressions, globs and lvalues are not plain values.
+  return SvTYPE(value) <= SVt_PVMG;
+}
+
 std::int64_t PerlHost::IntOf(SV* value) {
   if (!interpreter || !value) return 0;
   PerlInterpreter* my_perl = interpreter;

@@ -66,6 +66,14 @@ class PerlHost {
   // The array or hash a value refers to; null when the value is not such a reference.
   AV* ArrayOf(SV* value);
   HV* HashOf(SV* value);
+  // What a reference refers to (an array, a hash or a plain value); null for anything else.
+  SV* Referent(SV* value);
+  bool IsReference(SV* value) { return Referent(value) != nullptr; }
+  // A value that is itself an array or a hash (as a referent is), else null.
+  AV* AsArray(SV* value);
+  HV* AsHash(SV* value);
+  // A plain value (a number or a text): neither a reference nor an array, a hash or code.
+  bool IsPlainValue(SV* value);
   // Conversions of a value, as the interpreter does them ("12.75" gives 12 as an integer).
   // A null value gives 0, 0.0 and "".
   std::int64_t IntOf(SV* value);

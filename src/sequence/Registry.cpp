@@ -9,6 +9,7 @@
 #include "fxgrid/FXGrid.h"
 #include "fxnbody/FXNbody.h"
 #include "fxparticles/FXParticles.h"
+#include "fxplayer/FXPlayer.h"
 #include "fxstory/FXStory.h"
 #include "fxsubtitler/FXSubtitler.h"
 #include "fxwavelet/FXWavelet.h"
@@ -62,6 +63,7 @@ const RegistryEntry kRegistry[] = {
     {"Film", &WithWindowPack<FXFilm>},
     {"Story", &WithWindowPack<FXStory>},
     {"Wavelet", &WithNameParameterPack<FXWavelet>},
+    {"Player", &WithAll<FXPlayer>},
     {nullptr, nullptr},
 };
 

@@ -230,6 +230,8 @@ TEST(LoadASEScript, LinesBecomeTheTree) {
        "MATERIAL_LIST={MATERIAL=[{MATERIAL_NAME=[a]}, {MATERIAL_NAME=[b]}]}}"},
       {"any other block replaces an earlier one",
        "*SCENE {\n*SCENE_FIRSTFRAME 0\n}\n*SCENE {\n*SCENE_LASTFRAME 100\n}\n", "{SCENE={SCENE_LASTFRAME=[100]}}"},
+      {"a list after a block of the same tag starts a list", "*MESH_VERTEX {\n}\n*MESH_VERTEX 0 1 2 3\n",
+       "{MESH_VERTEX=[[1, 2, 3]]}"},
       {"a repeated plain tag keeps its last line", "*MESH_NUMVERTEX 8\n*MESH_NUMVERTEX 12 x\n",
        "{MESH_NUMVERTEX=[12, x]}"},
       {"a quoted name holding a closing brace closes the block",

@@ -30,3 +30,5 @@ int RenderCommand(const Args& args);
 int DawCommand(const Args& args);
 // zephkit nbody check FILE
 int NbodyCommand(const Args& args);
+// zephkit ase dump FILE ...
+int AseCommand(const Args& args);

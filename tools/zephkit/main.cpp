@@ -25,6 +25,7 @@ const Command kCommands[] = {
     {"render", "render one frame of a production into a PNG file", RenderCommand},
     {"daw", "look into, decode and make .daw wavelet videos", DawCommand},
     {"nbody", "check a galaxy data file of the Nbody effect (nbody check)", NbodyCommand},
+    {"ase", "show what the player makes of an ASE scene (ase dump)", AseCommand},
 };
 
 void PrintUsage(std::FILE* out) {

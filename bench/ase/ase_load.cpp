@@ -1,0 +1,165 @@
+// Loading a real scene, MotionCaptureROM.ase of the ASE corpus (1.1 MB of text: 26 meshes,
+// 1358 frames, 30 sampled tracks), into a scene ready to draw, beside the Open Asset Import
+// Library's import of the same file.
+//
+// Ours is what the player does minus the GL uploads: LoadASE (the embedded script parses the
+// text into a tree, the builder walks the tree into the scene and bakes every track), then the
+// face and vertex normals of every mesh. The library's is Importer::ReadFile with no
+// post-processing steps (its reader builds meshes, materials, nodes and animation channels).
+//
+// BM_LoadVsAssimp times both in each iteration and reports their ratio in the counter
+// "ours/assimp" (goal: at most 1). BM_ScriptOnly runs only the script on the file, so the share
+// of the parse and of the tree walk (BM_Load minus BM_ScriptOnly) can be read off; BM_Normals
+// times the normals of the loaded scene on their own.
+//
+// The loaders' progress lines go to standard error, which is muted while a benchmark runs.
+#include <assimp/Importer.hpp>
+#include <assimp/scene.h>
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "ase/ASELoader.h"
+#include "ase/LoadASEScript.h"
+#include "perl/PerlHost.h"
+#include "scene/Scene.h"
+
+namespace {
+
+const std::string kFile = std::string(ZEPH_ASE_CORPUS) + "/MotionCaptureROM.ase";
+
+// Standard error to /dev/null for the lifetime of the object.
+class MutedStderr {
+ public:
+  MutedStderr() : saved(dup(2)) {
+    std::fflush(stderr);
+    const int null = open("/dev/null", O_WRONLY);
+    if (null >= 0) {
+      dup2(null, 2);
+      close(null);
+    }
+  }
+  ~MutedStderr() {
+    std::fflush(stderr);
+    if (saved >= 0) {
+      dup2(saved, 2);
+      close(saved);
+    }
+  }
+  MutedStderr(const MutedStderr&) = delete;
+  MutedStderr& operator=(const MutedStderr&) = delete;
+
+ private:
+  int saved;
+};
+
+bool HaveFile(benchmark::State& state) {
+  if (std::FILE* f = std::fopen(kFile.c_str(), "rb")) {
+    std::fclose(f);
+    return true;
+  }
+  state.SkipWithError(("no " + kFile).c_str());
+  return false;
+}
+
+void Normals(Scene& scene) {
+  auto prepare = [](Mesh* mesh) {
+    if (!mesh) return;
+    mesh->ComputeFaceNormals();
+    mesh->ComputeVertexNormals();
+  };
+  for (auto& mesh : scene.meshes) prepare(mesh.get());
+  for (auto& group : scene.groups)
+    if (group)
+      for (auto& mesh : group->meshes) prepare(mesh.get());
+}
+
+// The scene loaded and its normals computed; returns its mesh count.
+std::uint32_t LoadOurs() {
+  Scene scene;
+  ASELoader loader;
+  loader.SetConsole(PerlHost::Console::StdErr);
+  loader.LoadASE(kFile.c_str(), &scene, nullptr);
+  Normals(scene);
+  return scene.meshCount;
+}
+
+// The library's import; returns its mesh count (0 when it failed).
+unsigned LoadAssimp() {
+  Assimp::Importer importer;
+  const aiScene* scene = importer.ReadFile(kFile, 0);
+  return scene ? scene->mNumMeshes : 0;
+}
+
+double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+void BM_LoadVsAssimp(benchmark::State& state) {
+  if (!HaveFile(state)) return;
+  MutedStderr muted;
+  double ours = 0.0, theirs = 0.0;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(LoadOurs());
+    const auto t1 = std::chrono::steady_clock::now();
+    const unsigned meshes = LoadAssimp();
+    const auto t2 = std::chrono::steady_clock::now();
+    if (meshes == 0) {
+      state.SkipWithError("the Open Asset Import Library did not read the file");
+      return;
+    }
+    ours += Seconds(t1 - t0);
+    theirs += Seconds(t2 - t1);
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["ours_ms"] = 1000.0 * ours / n;
+  state.counters["assimp_ms"] = 1000.0 * theirs / n;
+  state.counters["ours/assimp"] = ours / theirs;
+}
+BENCHMARK(BM_LoadVsAssimp)->Unit(benchmark::kMillisecond)->MinTime(5.0);
+
+void BM_Load(benchmark::State& state) {
+  if (!HaveFile(state)) return;
+  MutedStderr muted;
+  for (auto _ : state) benchmark::DoNotOptimize(LoadOurs());
+}
+BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond);
+
+void BM_Assimp(benchmark::State& state) {
+  if (!HaveFile(state)) return;
+  MutedStderr muted;
+  for (auto _ : state) benchmark::DoNotOptimize(LoadAssimp());
+}
+BENCHMARK(BM_Assimp)->Unit(benchmark::kMillisecond);
+
+// The parse alone: the script turns the file into its tree; nothing reads the tree.
+void BM_ScriptOnly(benchmark::State& state) {
+  if (!HaveFile(state)) return;
+  MutedStderr muted;
+  for (auto _ : state) {
+    PerlHost host;
+    host.SetConsole(PerlHost::Console::StdErr);
+    benchmark::DoNotOptimize(host.RunScript(g_strLOADASEPL, kFile, ""));
+    host.CloseInterpreter();
+  }
+}
+BENCHMARK(BM_ScriptOnly)->Unit(benchmark::kMillisecond);
+
+void BM_Normals(benchmark::State& state) {
+  if (!HaveFile(state)) return;
+  MutedStderr muted;
+  Scene scene;
+  ASELoader loader;
+  loader.SetConsole(PerlHost::Console::StdErr);
+  loader.LoadASE(kFile.c_str(), &scene, nullptr);
+  for (auto _ : state) {
+    Normals(scene);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_Normals)->Unit(benchmark::kMillisecond);
+
+}  // namespace

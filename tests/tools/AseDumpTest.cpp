@@ -110,6 +110,37 @@ TEST(ZephkitAseDump, FramesGiveBakedValuesAndKeyRotations) {
   EXPECT_TRUE(doc["lights"][0]["hasTracks"].kind == Value::Kind::Bool);
 }
 
+// Keys bound to one frame share its record, which keeps the last of them: the products of the
+// keys before cannot be formed again from there on, and those keys show their frame's record.
+TEST(ZephkitAseDump, KeyRotationsOfKeysSharingAFrame) {
+  packtest::ScratchDir dir;
+  const std::string tm =
+      "\t*NODE_TM {\n\t\t*NODE_NAME \"Omni01\"\n\t\t*INHERIT_POS 0 0 0\n\t\t*INHERIT_ROT 0 0 0\n"
+      "\t\t*INHERIT_SCL 0 0 0\n\t\t*TM_ROW0 1 0 0\n\t\t*TM_ROW1 0 1 0\n\t\t*TM_ROW2 0 0 1\n\t\t*TM_ROW3 0 0 0\n"
+      "\t\t*TM_POS 0 0 0\n\t\t*TM_ROTAXIS 0 0 1\n\t\t*TM_ROTANGLE 0\n\t\t*TM_SCALE 1 1 1\n"
+      "\t\t*TM_SCALEAXIS 0 0 0\n\t\t*TM_SCALEAXISANG 0\n\t}\n";
+  packtest::WriteFile(dir / "shared.ase",
+                      packtest::Text("*SCENE {\n\t*SCENE_LASTFRAME 10\n\t*SCENE_FRAMESPEED 25\n\t*SCENE_TICKSPERFRAME 160\n}\n"
+                                     "*LIGHTOBJECT {\n\t*NODE_NAME \"Omni01\"\n\t*LIGHT_TYPE Omni\n" +
+                                     tm +
+                                     "\t*LIGHT_SETTINGS {\n\t\t*LIGHT_COLOR 1 1 1\n\t}\n"
+                                     "\t*TM_ANIMATION {\n\t\t*NODE_NAME \"Omni01\"\n\t\t*CONTROL_ROT_TCB {\n"
+                                     "\t\t\t*CONTROL_TCB_ROT_KEY 0 0 0 1 0.2 0 0 0 0 0\n"
+                                     "\t\t\t*CONTROL_TCB_ROT_KEY 640 0 0 1 0.2 0 0 0 0 0\n"
+                                     "\t\t\t*CONTROL_TCB_ROT_KEY 700 0 0 1 0.2 0 0 0 0 0\n"
+                                     "\t\t}\n\t}\n}\n"));
+  const Value doc = Document(AseTool(dir, {"dump", dir / "shared.ase", "--frames", "4"}));
+  const Value& rotation = Node(doc, "Omni01")["rotation"];
+  ExpectNear(rotation["keyFrames"], {0, 4, 4}, 0);
+  const Value& keys = rotation["keyRotations"];
+  ASSERT_EQ(keys.Size(), 3u);
+  ExpectNear(keys[0], {0, -std::sin(0.1), 0, std::cos(0.1)});
+  // Key 1's record was overwritten by key 2, whose value is the turn of all three keys.
+  ExpectNear(keys[2], {0, -std::sin(0.3), 0, std::cos(0.3)});
+  EXPECT_EQ(keys[1].Numbers(), keys[2].Numbers());
+  EXPECT_EQ(rotation["frames"]["4"].Numbers(), keys[2].Numbers());
+}
+
 TEST(ZephkitAseDump, SceneFromAPackIsTheSceneFromDisk) {
   packtest::ScratchDir dir;
   const std::string picture = std::string(ZEPH_TEST_FIXTURES) + "/fxparticles/mode0_fresh.png";

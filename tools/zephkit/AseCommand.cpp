@@ -11,6 +11,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Commands.h"
@@ -367,13 +368,23 @@ class SceneDump {
 
   // The rotation each key was given before Bake: the product of its own rotation and every
   // earlier key's, the latest on the left. Bake replaces a key frame's rotation with its
-  // normalised interpolation but keeps each key's own axis and angle, so the products are
-  // formed again from those, exactly as the loader formed them.
+  // normalised interpolation but keeps the key's own axis and angle, so the products are
+  // formed again from those, exactly as the loader formed them. Keys bound to one frame share
+  // one record, which holds the last of them: from the first such key on, the products cannot
+  // be formed again and each key shows its frame's record (the rotation as baked).
   static std::vector<Quaternion> KeyRotations(const Track& track) {
+    const std::vector<std::uint32_t>& keyFrames = track.GetKeyFrames();
     std::vector<Quaternion> keys;
     Quaternion accumulated = Quaternion::identity();
-    for (std::uint32_t frame : track.GetKeyFrames()) {
-      const float* axisAngle = track.GetFrame(frame).axisAngle;
+    bool lost = false;
+    for (std::size_t i = 0; i < keyFrames.size(); ++i) {
+      const TrackFrame& record = track.GetFrame(keyFrames[i]);
+      lost = lost || (i + 1 < keyFrames.size() && keyFrames[i + 1] == keyFrames[i]);
+      if (lost) {
+        keys.push_back(record.rotation);
+        continue;
+      }
+      const float* axisAngle = record.axisAngle;
       accumulated = Quaternion::multiply(
           Quaternion::fromAxisAngle(axisAngle[0], axisAngle[1], axisAngle[2], axisAngle[3]), accumulated);
       keys.push_back(accumulated);

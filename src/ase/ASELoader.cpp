@@ -721,8 +721,8 @@ void ASELoader::LoadTrack(HV* animationHash, SceneNode& node, const char* contro
     Fail("Invalid SCENE_TICKSPERFRAME " + std::to_string(ticksPerFrame) + " for the keys of " + context.object + ".");
   if (lastFrame <= 0 || lastFrame > kMaxFrames)
     Fail("Invalid SCENE_LASTFRAME " + std::to_string(lastFrame) + " for the keys of " + context.object + ".");
-  if (trackFrames + lastFrame > kMaxTrackFrames)
-    Fail("The tracks of the scene need more than " + std::to_string(kMaxTrackFrames) + " frames.");
+  if (trackFrames + lastFrame > trackFrameBudget)
+    Fail("The tracks of the scene need more than " + std::to_string(trackFrameBudget) + " frames.");
   if (n > std::numeric_limits<std::uint32_t>::max()) Fail("Too many keys for " + context.object + ".");
 
   const TrackKind kind = controller->quantity == Quantity::Rotation ? kTrackRotation : kTrackVector;

@@ -66,6 +66,8 @@ class ASELoader : public PerlHost {
   // most track frames one load may make in all: every frame of a track is a record in memory.
   static constexpr std::int64_t kMaxFrames = 1 << 20;
   static constexpr std::int64_t kMaxTrackFrames = 1 << 22;
+  // A smaller (or larger) total for the track frames of one load than kMaxTrackFrames.
+  void SetTrackFrameBudget(std::int64_t frames) { trackFrameBudget = frames; }
 
  private:
   // The step and the object the next message is about; set by each step for its object and
@@ -116,5 +118,6 @@ class ASELoader : public PerlHost {
   Slacker* pack = nullptr;  // the file's and the maps' pack, null for disk; not owned
   Context context;
   std::int64_t trackFrames = 0;  // frames of the tracks made so far in this load
+  std::int64_t trackFrameBudget = kMaxTrackFrames;
   const char* scriptOverride = nullptr;
 };

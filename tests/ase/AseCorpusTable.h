@@ -18,7 +18,7 @@ struct CorpusFile {
   std::uint32_t faces;
   std::uint32_t cameras;
   std::uint32_t lights;
-  bool large;  // megabytes of text: loaded in the plain build only, too slow under the sanitizers
+  bool large;  // megabytes of text: tests that do much with each file may leave it to the plain build
   const char* failure = nullptr;  // the message of a refused file; null when it loads
 };
 

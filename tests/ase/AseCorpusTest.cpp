@@ -78,7 +78,6 @@ bool IsAse(const std::filesystem::path& p) {
 TEST(AseCorpus, EveryFileLoadsWithTheCountsItStates) {
   if (!asecorpus::HaveCorpus()) GTEST_SKIP() << "no ASE corpus at \"" << CorpusDir() << "\"";
   for (const auto& f : kCorpus) {
-    if (f.large && asecorpus::kSanitized) continue;
     SCOPED_TRACE(f.name);
     Scene scene;
     const std::string failure = Load(CorpusDir() + "/" + f.name, scene);

@@ -219,7 +219,6 @@ TEST(ZephkitAseDump, CorpusFilesDumpWithTheirCounts) {
   if (!asecorpus::HaveCorpus()) GTEST_SKIP() << "no ASE corpus at \"" << asecorpus::CorpusDir() << "\"";
   packtest::ScratchDir dir;
   for (const auto& f : asecorpus::kCorpus) {
-    if (f.large && asecorpus::kSanitized) continue;
     SCOPED_TRACE(f.name);
     const tooltest::ToolRun r = AseTool(dir, {"dump", asecorpus::CorpusDir() + "/" + f.name});
     if (f.failure) {

@@ -51,7 +51,8 @@ const char kUsage[] =
     "          evaluated; each must lie below the scene's lastFrame.\n"
     "\n"
     "The loader's progress lines go to standard error. On failure the loader's message goes\n"
-    "to standard error, nothing to standard output, and the exit status is 1.\n";
+    "to standard error, nothing to standard output, and the exit status is 1 (2 for a command\n"
+    "line that cannot be used).\n";
 
 // "0,1,12" -> {0, 1, 12}; repeated frames are listed once, in their first place.
 std::vector<std::uint32_t> ParseFrames(const std::string& text) {

@@ -9,7 +9,8 @@
 //
 // BM_LoadVsAssimp times both in each iteration and reports their ratio in the counter
 // "ours/assimp" (goal: at most 1). BM_ScriptOnly runs only the script on the file, so the share
-// of the parse and of the tree walk (BM_Load minus BM_ScriptOnly) can be read off; BM_Normals
+// of the parse and of the tree walk (BM_Load minus BM_ScriptOnly) can be read off;
+// BM_TrackRecords makes and releases the scene's track records without keys, and BM_Normals
 // times the normals of the loaded scene on their own.
 //
 // The loaders' progress lines go to standard error, which is muted while a benchmark runs.
@@ -21,12 +22,15 @@
 
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "ase/ASELoader.h"
 #include "ase/LoadASEScript.h"
 #include "perl/PerlHost.h"
 #include "scene/Scene.h"
+#include "scene/Track.h"
 
 namespace {
 
@@ -147,6 +151,17 @@ void BM_ScriptOnly(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ScriptOnly)->Unit(benchmark::kMillisecond);
+
+// The track records alone: the scene's 30 tracks of 1358 frames (one record per frame, about
+// 7 MB in all) made and released, as every load makes them before any key is set.
+void BM_TrackRecords(benchmark::State& state) {
+  for (auto _ : state) {
+    std::vector<std::unique_ptr<Track>> tracks;
+    for (int i = 0; i < 30; ++i) tracks.push_back(std::make_unique<Track>(50, 1358, kTrackRotation));
+    benchmark::DoNotOptimize(tracks.data());
+  }
+}
+BENCHMARK(BM_TrackRecords)->Unit(benchmark::kMillisecond);
 
 void BM_Normals(benchmark::State& state) {
   if (!HaveFile(state)) return;

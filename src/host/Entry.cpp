@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "base/Error.h"
+#include "glext/GLExtension.h"
 #include "host/Launcher.h"
 #include "host/System.h"
 #include "platform/Platform.h"
@@ -41,6 +42,9 @@ void ShowFailure(const char* text) { Sys().MessageBox(text, "Error message", MB_
 }  // namespace
 
 int RunPlayer(const PlayerOptions& options) {
+  // The OpenGL extension descriptors registered themselves before main; referring to their
+  // registry keeps them in the program.
+  (void)RegisteredExtensions();
   // Declared in reverse order of tear-down: the window object goes first, the pack last.
   std::unique_ptr<Slacker> pack;
   std::unique_ptr<Timeline> timeline;

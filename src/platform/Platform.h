@@ -91,6 +91,12 @@ class Platform {
   virtual bool MakeCurrent(HDC dc, HGLRC rc) = 0;
   virtual bool DeleteContext(HGLRC rc) = 0;
   virtual bool SwapBuffers(HDC dc) = 0;
+  // The driver's function of that name for the current context (wglGetProcAddress); nullptr when
+  // there is none or no context is current.
+  virtual void* GetGLProcAddress(const char* name) {
+    (void)name;
+    return nullptr;
+  }
 
   // ---- message queue ----
   // Takes the next waiting message (PM_REMOVE); false when none is waiting.

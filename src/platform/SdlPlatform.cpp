@@ -424,6 +424,12 @@ class SdlPlatform final : public Platform {
     return true;
   }
 
+  void* GetGLProcAddress(const char* name) override {
+    // Like wglGetProcAddress, only with a context current: the functions are its driver's.
+    if (!name || !videoOk_ || !SDL_GL_GetCurrentContext()) return nullptr;
+    return SDL_GL_GetProcAddress(name);
+  }
+
   // ---- message queue ----
 
   bool PeekMessage(MSG* msg) override {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,9 @@ class FakePlatform : public Platform {
   bool MakeCurrent(HDC dc, HGLRC rc) override;
   bool DeleteContext(HGLRC rc) override;
   bool SwapBuffers(HDC dc) override;
+  // OpenGL functions come from glProcAddress when a test installs one, else there are none.
+  std::function<void*(const char*)> glProcAddress;
+  void* GetGLProcAddress(const char* name) override { return glProcAddress ? glProcAddress(name) : nullptr; }
   bool PeekMessage(MSG* msg) override;
   LRESULT DispatchMessage(const MSG* msg) override;
   LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) override;

@@ -505,6 +505,33 @@ int SceneConfigurationNumber(const char* sceneKey) {
   return 0;
 }
 
+namespace {
+
+// Clamps a weight to [0, 1]; a weight that is not a number (0 / 0) counts as 0.
+double Weight(double w) {
+  if (!(w > 0.0)) return 0.0;
+  return w < 1.0 ? w : 1.0;
+}
+
+}  // namespace
+
+bool EchoActive(const EchoRecord& echo, double seconds) {
+  if (!(echo.start > 0.0 || echo.end > 0.0 || echo.copies > 0)) return false;
+  return seconds >= echo.start && seconds <= echo.end;
+}
+
+double EchoZoom(const EchoRecord& echo, double seconds) { return 1.0 + (seconds - echo.start) / (5.0 / echo.speed); }
+
+double EchoAlpha(const EchoRecord& echo, double seconds, std::uint32_t copy) {
+  const double copies = echo.copies;
+  return Weight((1.0 - (seconds - echo.start) / (echo.end - echo.start)) * (1.0 - copy / copies));
+}
+
+double GroupAlpha(const GroupSettings& groups, std::uint32_t group, double seconds) {
+  const double f = seconds - groups.start - group * groups.stagger;
+  return Weight((1.0 - f / (groups.end - groups.start)) * (f / groups.stagger));
+}
+
 void ConfigureScene(const char* sceneKey, std::uint32_t time, std::uint32_t boxCount, SceneConfig& config) {
   config.passFlags = 0;
   config.spriteSize = 4.0;

@@ -85,3 +85,16 @@ void ConfigureScene(const char* sceneKey, std::uint32_t time, std::uint32_t boxC
 
 // The number of the configuration (1 ... 37) that sceneKey selects, 0 for none.
 int SceneConfigurationNumber(const char* sceneKey);
+
+// The timing rules the player draws echoes and group copies by; seconds = effect time * 0.001.
+// Weights are clamped to [0, 1]; a zero-length window or stagger that leaves no number gives 0.
+//
+// Whether the echoes of a record are drawn at seconds: a record with a start, end or copies
+// above 0, between start and end (both included).
+bool EchoActive(const EchoRecord& echo, double seconds);
+// The zoom factor applied from one echo copy to the next (copy i is zoomed by it i + 1 times).
+double EchoZoom(const EchoRecord& echo, double seconds);
+// The alpha of echo copy i (0 ... copies - 1).
+double EchoAlpha(const EchoRecord& echo, double seconds, std::uint32_t copy);
+// The alpha of group copy g (1 ... group count).
+double GroupAlpha(const GroupSettings& groups, std::uint32_t group, double seconds);

@@ -32,3 +32,5 @@ int DawCommand(const Args& args);
 int NbodyCommand(const Args& args);
 // zephkit ase dump FILE ...
 int AseCommand(const Args& args);
+// zephkit glinfo (needs a display)
+int GlInfoCommand(const Args& args);

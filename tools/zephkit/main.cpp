@@ -26,6 +26,7 @@ const Command kCommands[] = {
     {"daw", "look into, decode and make .daw wavelet videos", DawCommand},
     {"nbody", "check a galaxy data file of the Nbody effect (nbody check)", NbodyCommand},
     {"ase", "show what the player makes of an ASE scene (ase dump)", AseCommand},
+    {"glinfo", "the OpenGL driver and whether each extension descriptor initialises on it", GlInfoCommand},
 };
 
 void PrintUsage(std::FILE* out) {

@@ -425,8 +425,9 @@ class SdlPlatform final : public Platform {
   }
 
   void* GetGLProcAddress(const char* name) override {
-    // Like wglGetProcAddress, only with a context current: the functions are its driver's.
-    if (!name || !videoOk_ || !SDL_GL_GetCurrentContext()) return nullptr;
+    // Like wglGetProcAddress, only with a context current: the functions are its driver's. The
+    // context may be another instance's; without SDL's video there is none.
+    if (!name || !SDL_GL_GetCurrentContext()) return nullptr;
     return SDL_GL_GetProcAddress(name);
   }
 

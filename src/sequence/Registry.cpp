@@ -10,6 +10,7 @@
 #include "fxnbody/FXNbody.h"
 #include "fxparticles/FXParticles.h"
 #include "fxplayer/FXPlayer.h"
+#include "fxplayer/ProductionPlayer.h"
 #include "fxstory/FXStory.h"
 #include "fxsubtitler/FXSubtitler.h"
 #include "fxwavelet/FXWavelet.h"
@@ -64,6 +65,7 @@ const RegistryEntry kRegistry[] = {
     {"Story", &WithWindowPack<FXStory>},
     {"Wavelet", &WithNameParameterPack<FXWavelet>},
     {"Player", &WithAll<FXPlayer>},
+    {"Player_QOR", &WithAll<ProductionPlayer>},
     {nullptr, nullptr},
 };
 

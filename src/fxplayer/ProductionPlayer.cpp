@@ -284,6 +284,7 @@ void ProductionPlayer::Render(std::uint32_t time) {
   if (HasModeChanged()) player->Restart();
 
   ConfigureScene(sceneKey ? sceneKey->c_str() : nullptr, time, boxCount, config);
+  config.passFlags |= extraPasses;
 
   // The lines set the effect's alpha for each copy they draw; the scene is drawn both times
   // with the alpha the frame began with, and that alpha is the effect's again afterwards.

@@ -82,6 +82,11 @@ class ProductionPlayer : public FX {
   void DrawEchoes(std::uint32_t line, std::uint32_t time);
   void DrawGroups(std::uint32_t line, std::uint32_t time);
 
+  // Pass bits (SceneConfig::k*) added to those each frame's configuration sets, 0 unless set:
+  // shows passes a scene's configuration leaves off, for benchmarks and scene checks. Their
+  // parameters are what the configuration keeps (see GetConfig).
+  void SetExtraPasses(std::uint32_t flags) { extraPasses = flags; }
+
   // ---- the rules, without GL ----
   // The scene key of a scene file name: the text after "qor_" in the file's own name (the part
   // after the last '\' or '/') up to the first white space, less its last four characters
@@ -143,4 +148,5 @@ class ProductionPlayer : public FX {
   std::array<Vector, SceneConfig::kGroupSlots> groupCentres;  // by group number, 1 ... 63
   std::array<std::unique_ptr<Track>, kLineSlots> lineTracks;
   std::optional<std::string> sceneKey;
+  std::uint32_t extraPasses = 0;
 };

@@ -489,10 +489,11 @@ TEST_F(ProductionGl, GroupCopiesStandAtTheirGroupBoxes) {
 TEST_F(ProductionGl, TheGlowCaptureHoldsTheChosenLayers) {
   const struct {
     const char* key;
-    bool emitters, lines;
+    bool emitters, lines, scene;
   } cases[] = {
-      {"smoking_ANIM_1", true, false},  // 0x02
-      {"shrooms_ANIM", false, true},    // 0x04
+      {"smoking_ANIM_1", true, false, false},  // 0x02
+      {"shrooms_ANIM", false, true, false},    // 0x04
+      {"m_ANIM", false, false, true},          // 0x08 (and group copies)
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key);
@@ -518,7 +519,7 @@ TEST_F(ProductionGl, TheGlowCaptureHoldsTheChosenLayers) {
     };
     EXPECT_EQ(litInCapture(60, 0, 5) > 0, c.emitters);
     EXPECT_EQ(litInCapture(-25, 44, 2) > 0, c.lines);
-    EXPECT_EQ(litInCapture(-67.5, -67.5, 3), 0) << "the scene is cleared from the capture";
+    EXPECT_EQ(litInCapture(-67.5, -67.5, 3) > 0, c.scene) << "the scene stays in the capture only with 0x08";
 
     // The full frame: the scene, the emitters and the lines, and no small copy of them in the
     // corner the capture was drawn in.
@@ -550,6 +551,22 @@ TEST_F(ProductionGl, TheSceneKeepsTheFramesAlphaThroughTheGlowPass) {
   EXPECT_EQ(fx->GetAlpha(), 0.75f);
   const gltest::Rgb panel = At(Px(-67.5), Px(-67.5));
   EXPECT_GT(panel.r, 80) << ToString(panel);
+}
+
+// Passes a configuration leaves off can be added: "limbic_ANIM" with the scene kept in the
+// capture and zoom echoes of lines 1 to 3 (records the configuration does not write).
+TEST_F(ProductionGl, ExtraPassesJoinTheConfiguredOnes) {
+  auto fx = LoadedKey("limbic_ANIM");
+  for (std::uint32_t line = 1; line <= 3; ++line) fx->GetConfig().echoes[line] = EchoRecord{1.0, 2.0, 0.5, 4};
+  Frame(*fx, 1500);
+  EXPECT_EQ(fx->GetConfig().passFlags, 0x26u);
+  EXPECT_EQ(LitNear(-25 * 1.2155, 44 * 1.2155, 1), 0);
+  fx->SetExtraPasses(SceneConfig::kGlowScene | SceneConfig::kEchoes);
+  Frame(*fx, 1500);
+  context.Shot("production_everypass");
+  EXPECT_EQ(fx->GetConfig().passFlags, 0x3Eu);
+  // At 1.5 s the fourth echo is 1.05^4 = 1.2155 times line 1.
+  EXPECT_GT(LitNear(-25 * 1.2155, 44 * 1.2155, 1), 0);
 }
 
 TEST_F(ProductionGl, RegisteredAsPlayerQorAndDrawnFromThePack) {

@@ -119,6 +119,8 @@ void ProductionPlayer::ClearMarkers() {
   for (auto& line : linePointNames)
     for (auto& name : line) name.clear();
   for (auto& points : linePoints) points.clear();
+  // The tracks belong to the lines' points: without points there is nothing to bake or draw.
+  for (auto& track : lineTracks) track.reset();
 }
 
 // ---- loading ----
@@ -130,7 +132,6 @@ void ProductionPlayer::Load(const char* file) {
 
   // The marker tables and tracks describe the scene being replaced.
   ClearMarkers();
-  for (auto& track : lineTracks) track.reset();
 
   player->Load(fileName.c_str());
   const Scene& scene = *player->GetScene();
@@ -391,7 +392,7 @@ void ProductionPlayer::BakeLine(std::uint32_t line) {
 
 void ProductionPlayer::DrawLine(std::uint32_t line, double lineAlpha, const Vector& offset) {
   const Track* track = lineTracks.at(line).get();
-  if (!track) return;
+  if (!track || linePoints[line].empty()) return;
   SetAlpha(static_cast<float>(Clamp01(lineAlpha)));
   const Mesh& first = *linePoints[line].front().mesh;
   const GLfloat diffuse[4] = {static_cast<GLfloat>(first.wireColor[0]), static_cast<GLfloat>(first.wireColor[1]),

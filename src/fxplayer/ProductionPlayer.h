@@ -56,8 +56,8 @@ class ProductionPlayer : public FX {
   ProductionPlayer(const char* name, const char* parameter, EffectHost* host, Slacker* pack);
   ~ProductionPlayer() override;
 
-  // Clears the marker tables (box count and names, line point names) and the echo records and
-  // first group line.
+  // Clears the marker tables (box count and names, line point names, with the lines' tracks)
+  // and the echo records and first group line.
   void Reset() override;
   // Loads file, or the parameter when file is null, into the scene player part; then the flare
   // and glow texture of the particle part, the marker tables, the line tracks and the scene

@@ -307,6 +307,10 @@ TEST_F(ProductionGl, LoadFindsTheMarkersAndSkipsNumbersOutsideTheTables) {
   EXPECT_EQ(fx->GetLinePointName(1, 1), "");
   EXPECT_EQ(fx->GetConfig().echoes[5].copies, 0u);
   EXPECT_EQ(fx->GetConfig().groups.firstLine, 0u);
+  EXPECT_EQ(fx->GetLineTrack(1), nullptr);
+  Frame(*fx, 0);  // the scene alone
+  EXPECT_EQ(LitNear(-25, 44, 3), 0);
+  EXPECT_GT(At(Px(-67.5), Px(-67.5)).r, 100);
   fx->Load(nullptr);
   fx->Load(nullptr);
   EXPECT_EQ(fx->GetBoxCount(), 2u);

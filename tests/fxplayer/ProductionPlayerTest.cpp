@@ -52,7 +52,9 @@ Bytes Edited(const std::string& from, const std::string& to) {
 }
 
 // The pack entry a production scene of this key is stored under.
-std::string EntryFor(const std::string& key) { return "C:\\Trabalho\\democode\\zephkit\\fxplayer\\qor\\qor_" + key + ".ase"; }
+std::string EntryFor(const std::string& key) {
+  return "C:\\Trabalho\\democode\\zephkit\\fxplayer\\qor\\qor_" + key + ".ase";
+}
 const char* const kPlainEntry = "C:\\Trabalho\\democode\\zephkit\\fxplayer\\production_markers.ase";
 
 std::string ThrownBy(const std::function<void()>& f) {
@@ -229,7 +231,9 @@ class ProductionGl : public ::testing::Test {
   }
 
   // Where the point (x, y, 0) of the scene shows.
-  static int Px(double x) { return static_cast<int>(std::lround(kSize / 2 + kSize / 2 * x / (200.0 * std::tan(M_PI / 8)))); }
+  static int Px(double x) {
+    return static_cast<int>(std::lround(kSize / 2 + kSize / 2 * x / (200.0 * std::tan(M_PI / 8))));
+  }
 
   gltest::Rgb At(int x, int y) const {
     const std::size_t i = (static_cast<std::size_t>(y) * kSize + x) * 3;

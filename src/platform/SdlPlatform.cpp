@@ -12,6 +12,7 @@
 
 #include <GL/gl.h>
 #include <SDL.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -56,6 +57,22 @@ namespace {
 
 // The one pixel format this layer offers: double-buffered RGBA with a depth buffer.
 constexpr int kPixelFormatIndex = 1;
+
+// Without a session bus (no DBUS_SESSION_BUS_ADDRESS and no $XDG_RUNTIME_DIR/bus: CI machines,
+// bare X servers), libdbus "autolaunches" one when SDL asks it to inhibit the screen saver: it
+// forks this process, and the fork's exit now and then takes down the X connection both halves
+// share. The window then never shows and message boxes crash or wait forever. With no bus to
+// find, the address is set to one that fails at once; the screen saver is still held off
+// through X.
+void KeepDbusFromAutolaunching() {
+  const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  if (address && *address) return;
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR")) {
+    const std::string bus = std::string(runtime) + "/bus";
+    if (*runtime && access(bus.c_str(), F_OK) == 0) return;  // libdbus finds the user's bus there
+  }
+  setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+}
 
 bool EnvSet(const char* name) {
   const char* v = std::getenv(name);
@@ -487,6 +504,7 @@ class SdlPlatform final : public Platform {
     // No display to talk to: do not let SDL fall back to some other video back end.
     if (!EnvSet("SDL_VIDEODRIVER") && !EnvSet("DISPLAY") && !EnvSet("WAYLAND_DISPLAY")) return false;
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl+C ends the program as usual
+    KeepDbusFromAutolaunching();
     // The program handles losing the focus in full screen itself (it restores the desktop
     // mode and minimises the window).
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");

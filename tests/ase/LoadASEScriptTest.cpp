@@ -21,6 +21,8 @@ using asetest::TreeHost;
 using zephtest::CapturedStdout;
 using zephtest::ChangeDir;
 using zephtest::ReadText;
+using zephtest::RunProgram;
+using zephtest::RunResult;
 using zephtest::ScratchDir;
 using zephtest::ToCrlf;
 using zephtest::WriteText;
@@ -32,37 +34,6 @@ const char kBanner[] =
 std::string Fixture(const std::string& name) { return std::string(ZEPH_TEST_FIXTURES) + "/ase/" + name; }
 std::string ScriptFile() { return std::string(ZEPH_TEST_FIXTURES) + "/../../src/ase/LoadASE.pl"; }
 
-struct RunResult {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-// Runs a program (no shell) and collects its standard output, standard error and exit status.
-RunResult RunProgram(const std::vector<std::string>& argv) {
-  ScratchDir dir;
-  const std::string outPath = dir / "out", errPath = dir / "err";
-  std::fflush(nullptr);
-  const pid_t pid = fork();
-  if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) {
-    std::FILE* out = std::freopen(outPath.c_str(), "w", stdout);
-    std::FILE* err = std::freopen(errPath.c_str(), "w", stderr);
-    if (!out || !err) _exit(126);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  RunResult r;
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.out = ReadText(outPath);
-  r.err = ReadText(errPath);
-  return r;
-}
 
 // UTF-8 text as UTF-16 with its byte-order mark.
 std::string Utf16(const std::string& utf8, bool bigEndian) {

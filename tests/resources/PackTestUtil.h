@@ -18,37 +18,14 @@
 #include <string>
 #include <vector>
 
+#include "support/ScratchFiles.h"
+
 namespace packtest {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// A fresh folder under the system's temporary folder, removed with everything in it.
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zephpack-XXXXXX").string();
-    if (!mkdtemp(&pattern[0])) throw std::runtime_error("mkdtemp failed");
-    path = pattern;
-  }
-  ~ScratchDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-  }
-  std::string operator/(const std::string& name) const { return (path / name).string(); }
-  std::filesystem::path path;
-};
-
-// Runs the current folder inside another one for the lifetime of the object.
-class ChangeDir {
- public:
-  explicit ChangeDir(const std::filesystem::path& to) : from(std::filesystem::current_path()) {
-    std::filesystem::current_path(to);
-  }
-  ~ChangeDir() { std::filesystem::current_path(from); }
-
- private:
-  std::filesystem::path from;
-};
+using zephtest::ChangeDir;
+using zephtest::ScratchDir;
 
 inline Bytes ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

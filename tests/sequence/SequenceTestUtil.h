@@ -31,6 +31,8 @@ namespace seqtest {
 using zephtest::CapturedStdout;
 using zephtest::ChangeDir;
 using zephtest::ReadText;
+using zephtest::RunProgram;
+using zephtest::RunResult;
 using zephtest::ScratchDir;
 using zephtest::ToCrlf;
 using zephtest::WriteText;
@@ -95,37 +97,6 @@ class FixedMusic : public MusicStream {
   std::uint32_t lengthMs;
 };
 
-struct RunResult {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-// Runs a program (no shell) and collects its standard output, standard error and exit status.
-inline RunResult RunProgram(const std::vector<std::string>& argv) {
-  ScratchDir dir;
-  const std::string outPath = dir / "out", errPath = dir / "err";
-  std::fflush(nullptr);
-  const pid_t pid = fork();
-  if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) {
-    std::FILE* out = std::freopen(outPath.c_str(), "w", stdout);
-    std::FILE* err = std::freopen(errPath.c_str(), "w", stderr);
-    if (!out || !err) _exit(126);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  RunResult r;
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.out = ReadText(outPath);
-  r.err = ReadText(errPath);
-  return r;
-}
 
 // The lines of a text.
 inline std::vector<std::string> Lines(const std::string& text) {

@@ -1,14 +1,19 @@
 // Files and output in tests: a scratch folder removed afterwards, reading and writing whole
-// files, running inside another folder, capturing standard output.
+// files, running inside another folder, capturing standard output, running a program.
 #pragma once
 
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -79,5 +84,37 @@ class CapturedStdout {
  private:
   bool taken = false;
 };
+
+struct RunResult {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs a program (no shell) and collects its standard output, standard error and exit status.
+inline RunResult RunProgram(const std::vector<std::string>& argv) {
+  ScratchDir dir;
+  const std::string outPath = dir / "out", errPath = dir / "err";
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    std::FILE* out = std::freopen(outPath.c_str(), "w", stdout);
+    std::FILE* err = std::freopen(errPath.c_str(), "w", stderr);
+    if (!out || !err) _exit(126);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  RunResult r;
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.out = ReadText(outPath);
+  r.err = ReadText(errPath);
+  return r;
+}
 
 }  // namespace zephtest

@@ -413,27 +413,24 @@ void ProductionPlayer::DrawLine(std::uint32_t line, double lineAlpha, const Vect
 }
 
 double ProductionPlayer::EchoWeight(double seconds, const EchoRecord& echo, std::uint32_t copy) {
-  const double grown = seconds - echo.start;
-  return Clamp01((1.0 - grown / (echo.end - echo.start)) * (1.0 - static_cast<double>(copy) / echo.copies));
+  return EchoAlpha(echo, seconds, copy);
 }
 
 double ProductionPlayer::GroupWeight(double seconds, const GroupSettings& groups, std::uint32_t group) {
-  const double f = seconds - groups.start - group * groups.stagger;
-  return Clamp01((1.0 - f / (groups.end - groups.start)) * (f / groups.stagger));
+  return GroupAlpha(groups, group, seconds);
 }
 
 void ProductionPlayer::DrawEchoes(std::uint32_t line, std::uint32_t time) {
   if (!(config.passFlags & SceneConfig::kEchoes)) return;
   const EchoRecord& echo = config.echoes.at(line);
   const double ts = time * 0.001;
-  if (!(echo.start > 0.0 || echo.end > 0.0 || echo.copies > 0) || ts < echo.start || ts > echo.end) return;
+  if (!EchoActive(echo, ts)) return;
   const Mesh* photo = player->GetScene()->FindMesh("Photo");
   if (!photo || !photo->node) return;
 
   glPushMatrix();
   const SceneNode::Double3& centre = photo->node->position;
-  const double grown = ts - echo.start;
-  const double zoom = 1.0 + grown / (5.0 / echo.speed);
+  const double zoom = EchoZoom(echo, ts);
   for (std::uint32_t copy = 0; copy < echo.copies; ++copy) {
     // Each copy is scaled once more about the photo: copy i by zoom^(i + 1).
     glTranslated(centre[0], centre[1], centre[2]);

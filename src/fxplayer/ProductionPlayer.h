@@ -97,8 +97,7 @@ class ProductionPlayer : public FX {
   static bool ReadBoxName(const char* name, long long& box);
   // A node name that reads as "Line<l>_Box<k>".
   static bool ReadLinePointName(const char* name, long long& line, long long& point);
-  // The weight of an echo copy and of a group copy, clamped to [0, 1] (0 where the formula has
-  // no value: a zero-length window or stagger at its own start).
+  // The weight of an echo copy and of a group copy: the configuration's EchoAlpha and GroupAlpha.
   static double EchoWeight(double seconds, const EchoRecord& echo, std::uint32_t copy);
   static double GroupWeight(double seconds, const GroupSettings& groups, std::uint32_t group);
 

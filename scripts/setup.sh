@@ -13,6 +13,8 @@ PACKAGES=(
   libvorbis-dev libogg-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils imagemagick
+  # Reading captured videos back in the tests (ffprobe), fuzzing (clang + libFuzzer) and leak checks.
+  ffmpeg clang libfuzzer-14-dev valgrind
   # Benchmarks only (optional for building and testing): the scene-load benchmark measures
   # against the Open Asset Import Library's reading of the same file.
   libassimp-dev

@@ -1,5 +1,4 @@
-// Developer viewer commands: mode cycling, speed, and the seams of the menu, screenshots and
-// AVI rendering (those three do nothing until they are built).
+// Developer viewer commands shared by the keys and the menu: mode cycling and speed.
 #include "host/DevCommands.h"
 
 #include "fx/FX.h"
@@ -26,12 +25,3 @@ void ChangeSpeed(Timeline& timeline, double step, bool fromMenu) {
   const int percent = static_cast<int>(timeline.GetSpeed() * 100.0 + 1e-9);
   timeline.ShowMessageFormatted(fromMenu ? "Speed: %d%%" : "Speed %d%%", percent);
 }
-
-void System::ShowMenu(int x, int y) {
-  (void)x;
-  (void)y;
-}
-
-void System::SaveScreenshot() {}
-
-void System::RenderAvi() {}

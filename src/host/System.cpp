@@ -230,8 +230,8 @@ LRESULT System::OnKeyDown(HWND hwnd, WPARAM wParam, LPARAM lParam) {
     case kKeyF1: SetAspectFromClient(hwnd, 1); break;
     case kKeyF2: SetAspectFromClient(hwnd, 2); break;
     case kKeyF3: SetAspectFromClient(hwnd, 3); break;
-    case kKeyF4: SaveScreenshot(); break;
-    case kKeyF5: RenderAvi(); break;
+    case kKeyF4: TakeScreenshot(); break;
+    case kKeyF5: RenderAvi(timeline->GetCurrentEffect()); break;
     case kKeyUp: ChangeSpeed(*timeline, 0.1, false); break;
     case kKeyLeft:
       timeline->Frame(kFrameRewind);

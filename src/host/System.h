@@ -9,6 +9,7 @@
 #include "fx/EffectHost.h"
 #include "platform/Win32Defs.h"
 
+class FX;
 class Timeline;
 
 class System : public EffectHost {
@@ -30,8 +31,9 @@ class System : public EffectHost {
   // Developer viewer: the right-button menu at a screen position, a screenshot of the scope
   // (F4), and an AVI file of the current effect (F5).
   void ShowMenu(int x, int y);
-  void SaveScreenshot();
-  void RenderAvi();
+  void TakeScreenshot();
+  // Renders the effect alone over its own length, or the whole timeline when there is none.
+  void RenderAvi(FX* effect);
 
   int GetWidth() const override { return width; }
   int GetHeight() const override { return height; }

@@ -1,0 +1,413 @@
+// Video files through libavformat/libavcodec: see VideoWriter.h.
+#include "platform/VideoWriter.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/dict.h>
+#include <libavutil/error.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+namespace {
+
+std::string AvError(int code) {
+  char text[AV_ERROR_MAX_STRING_SIZE] = {};
+  av_strerror(code, text, sizeof text);
+  return text;
+}
+
+// "dir/OUT.avi" -> "dir/OUT.part.avi"; without an extension ".part" is appended.
+std::string PartialName(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  const std::size_t dot = path.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash) || dot == slash + 1)
+    return path + ".part";
+  return path.substr(0, dot) + ".part" + path.substr(dot);
+}
+
+bool HasName(const AVOutputFormat* format, const char* name) {
+  // Short names may be lists ("mov,mp4,m4a,3gp,3g2,mj2", "matroska").
+  const std::string names = std::string(",") + format->name + ",";
+  return names.find(std::string(",") + name + ",") != std::string::npos;
+}
+
+const AVCodec* DefaultVideoEncoder(const AVOutputFormat* format) {
+  if (HasName(format, "avi")) return avcodec_find_encoder_by_name("mpeg4");
+  if (HasName(format, "matroska") || HasName(format, "mp4") || HasName(format, "mov")) {
+    if (const AVCodec* x264 = avcodec_find_encoder_by_name("libx264")) return x264;
+    return avcodec_find_encoder_by_name("mpeg4");
+  }
+  return format->video_codec != AV_CODEC_ID_NONE ? avcodec_find_encoder(format->video_codec) : nullptr;
+}
+
+const AVCodec* DefaultAudioEncoder(const AVOutputFormat* format) {
+  const char* const* names = nullptr;
+  static const char* const kAvi[] = {"pcm_s16le", nullptr};
+  static const char* const kMatroska[] = {"flac", "libvorbis", "pcm_s16le", nullptr};
+  static const char* const kMp4[] = {"aac", "libmp3lame", nullptr};
+  if (HasName(format, "avi")) names = kAvi;
+  else if (HasName(format, "matroska")) names = kMatroska;
+  else if (HasName(format, "mp4") || HasName(format, "mov")) names = kMp4;
+  if (names)
+    for (; *names; ++names)
+      if (const AVCodec* c = avcodec_find_encoder_by_name(*names)) return c;
+  return format->audio_codec != AV_CODEC_ID_NONE ? avcodec_find_encoder(format->audio_codec) : nullptr;
+}
+
+// Lossless encoders keep the picture as it is (an RGB format where they have one); the others
+// get plain 4:2:0 where they take it, which every player reads.
+AVPixelFormat ChoosePixelFormat(const AVCodec* codec) {
+  const AVPixelFormat* list = codec->pix_fmts;
+  if (!list) return AV_PIX_FMT_YUV420P;
+  const AVCodecDescriptor* desc = avcodec_descriptor_get(codec->id);
+  const bool lossless = desc && (desc->props & AV_CODEC_PROP_LOSSLESS) && !(desc->props & AV_CODEC_PROP_LOSSY);
+  if (!lossless)
+    for (const AVPixelFormat* p = list; *p != AV_PIX_FMT_NONE; ++p)
+      if (*p == AV_PIX_FMT_YUV420P) return *p;
+  int loss = 0;
+  return avcodec_find_best_pix_fmt_of_list(list, AV_PIX_FMT_BGR24, 0, &loss);
+}
+
+AVSampleFormat ChooseSampleFormat(const AVCodec* codec) {
+  static const AVSampleFormat kPreferred[] = {AV_SAMPLE_FMT_S16, AV_SAMPLE_FMT_S16P, AV_SAMPLE_FMT_FLTP,
+                                              AV_SAMPLE_FMT_FLT, AV_SAMPLE_FMT_S32,  AV_SAMPLE_FMT_S32P};
+  if (!codec->sample_fmts) return AV_SAMPLE_FMT_S16;
+  for (AVSampleFormat want : kPreferred)
+    for (const AVSampleFormat* p = codec->sample_fmts; *p != AV_SAMPLE_FMT_NONE; ++p)
+      if (*p == want) return want;
+  return AV_SAMPLE_FMT_NONE;
+}
+
+}  // namespace
+
+struct VideoWriter::State {
+  VideoWriterSettings settings;
+  std::string partPath;
+  std::string videoCodecName, audioCodecName;
+  AVFormatContext* format = nullptr;
+  bool fileOpen = false;   // the partial file exists and is ours to remove
+  bool headerWritten = false;
+  bool finished = false;
+  AVCodecContext* video = nullptr;
+  AVCodecContext* audio = nullptr;
+  AVStream* videoStream = nullptr;
+  AVStream* audioStream = nullptr;
+  SwsContext* scaler = nullptr;
+  AVFrame* picture = nullptr;
+  AVFrame* sound = nullptr;
+  AVPacket* packet = nullptr;
+  std::int64_t framesWritten = 0;
+  std::int64_t audioIn = 0;    // sample frames given to WriteAudio
+  std::int64_t audioPts = 0;   // sample frames sent to the encoder
+  std::vector<std::int16_t> pending;  // interleaved samples not yet a whole encoder frame
+
+  ~State() {
+    sws_freeContext(scaler);
+    av_frame_free(&picture);
+    av_frame_free(&sound);
+    av_packet_free(&packet);
+    avcodec_free_context(&video);
+    avcodec_free_context(&audio);
+    if (format) {
+      if (format->pb && !(format->oformat->flags & AVFMT_NOFILE)) avio_closep(&format->pb);
+      avformat_free_context(format);
+    }
+    if (fileOpen && !finished) std::remove(partPath.c_str());
+  }
+
+  bool Fail(const std::string& step, int code, std::string* error) const {
+    if (error) *error = "VideoWriter: " + settings.path + ": " + step + (code < 0 ? ": " + AvError(code) : "");
+    return false;
+  }
+
+  // Sends one frame (nullptr: flush) and writes every packet the encoder gives back.
+  bool Encode(AVCodecContext* codec, AVStream* stream, AVFrame* frame, const char* what, std::string* error) {
+    int ret = avcodec_send_frame(codec, frame);
+    if (ret < 0) return Fail(std::string("encoding ") + what, ret, error);
+    for (;;) {
+      ret = avcodec_receive_packet(codec, packet);
+      if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) return true;
+      if (ret < 0) return Fail(std::string("encoding ") + what, ret, error);
+      av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
+      packet->stream_index = stream->index;
+      ret = av_interleaved_write_frame(format, packet);
+      av_packet_unref(packet);
+      if (ret < 0) return Fail(std::string("writing ") + what, ret, error);
+    }
+  }
+
+  bool OpenVideo(std::string* error) {
+    const VideoWriterSettings& s = settings;
+    const AVCodec* codec =
+        s.codec.empty() ? DefaultVideoEncoder(format->oformat) : avcodec_find_encoder_by_name(s.codec.c_str());
+    if (!codec || codec->type != AVMEDIA_TYPE_VIDEO)
+      return Fail("no video encoder \"" + (s.codec.empty() ? std::string("default") : s.codec) + "\"", 0, error);
+    if (avformat_query_codec(format->oformat, codec->id, FF_COMPLIANCE_NORMAL) == 0)
+      return Fail(std::string("the container cannot hold ") + codec->name + " video", 0, error);
+    videoCodecName = codec->name;
+    const AVPixelFormat pixels = ChoosePixelFormat(codec);
+    const AVPixFmtDescriptor* pd = av_pix_fmt_desc_get(pixels);
+    if (!pd) return Fail(std::string("no picture format for ") + codec->name, 0, error);
+    if (((s.width & 1) && pd->log2_chroma_w) || ((s.height & 1) && pd->log2_chroma_h))
+      return Fail(std::string(codec->name) + " needs an even width and height, not " + std::to_string(s.width) + "x" +
+                      std::to_string(s.height),
+                  0, error);
+    videoStream = avformat_new_stream(format, nullptr);
+    video = avcodec_alloc_context3(codec);
+    if (!videoStream || !video) return Fail("allocating the video stream", AVERROR(ENOMEM), error);
+    video->width = s.width;
+    video->height = s.height;
+    video->pix_fmt = pixels;
+    video->time_base = AVRational{1, s.fps};
+    video->framerate = AVRational{s.fps, 1};
+    video->gop_size = std::max(1, s.keyInterval);
+    video->thread_count = s.height >= 64 ? 0 : 1;  // as many as the encoder finds useful; tiny pictures in one
+    if (s.bitRate > 0) video->bit_rate = s.bitRate;
+    AVDictionary* options = nullptr;
+    if (s.quality >= 0) {
+      if (std::strcmp(codec->name, "libx264") == 0) {
+        av_dict_set_int(&options, "crf", s.quality, 0);
+      } else {
+        video->flags |= AV_CODEC_FLAG_QSCALE;
+        video->global_quality = FF_QP2LAMBDA * s.quality;
+      }
+    }
+    if (format->oformat->flags & AVFMT_GLOBALHEADER) video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    videoStream->time_base = video->time_base;
+    videoStream->avg_frame_rate = video->framerate;
+    int ret = avcodec_open2(video, codec, &options);
+    av_dict_free(&options);
+    if (ret < 0) return Fail(std::string("opening the ") + codec->name + " encoder", ret, error);
+    ret = avcodec_parameters_from_context(videoStream->codecpar, video);
+    if (ret < 0) return Fail("video stream parameters", ret, error);
+
+    picture = av_frame_alloc();
+    if (!picture) return Fail("allocating a picture", AVERROR(ENOMEM), error);
+    picture->format = pixels;
+    picture->width = s.width;
+    picture->height = s.height;
+    ret = av_frame_get_buffer(picture, 0);
+    if (ret < 0) return Fail("allocating a picture", ret, error);
+    scaler = sws_getContext(s.width, s.height, AV_PIX_FMT_BGR24, s.width, s.height, pixels, SWS_BICUBIC, nullptr,
+                            nullptr, nullptr);
+    if (!scaler) return Fail(std::string("converting pictures to ") + pd->name, 0, error);
+    return true;
+  }
+
+  bool OpenAudio(std::string* error) {
+    const VideoWriterSettings& s = settings;
+    const AVCodec* codec = s.audioCodec.empty() ? DefaultAudioEncoder(format->oformat)
+                                                : avcodec_find_encoder_by_name(s.audioCodec.c_str());
+    if (!codec || codec->type != AVMEDIA_TYPE_AUDIO)
+      return Fail("no audio encoder \"" + (s.audioCodec.empty() ? std::string("default") : s.audioCodec) + "\"", 0,
+                  error);
+    if (avformat_query_codec(format->oformat, codec->id, FF_COMPLIANCE_NORMAL) == 0)
+      return Fail(std::string("the container cannot hold ") + codec->name + " sound", 0, error);
+    audioCodecName = codec->name;
+    const AVSampleFormat samples = ChooseSampleFormat(codec);
+    if (samples == AV_SAMPLE_FMT_NONE) return Fail(std::string("no sample format for ") + codec->name, 0, error);
+    if (codec->supported_samplerates) {
+      bool found = false;
+      for (const int* r = codec->supported_samplerates; *r; ++r) found = found || *r == s.audioRate;
+      if (!found) return Fail(std::string(codec->name) + " cannot take " + std::to_string(s.audioRate) + " Hz", 0, error);
+    }
+    audioStream = avformat_new_stream(format, nullptr);
+    audio = avcodec_alloc_context3(codec);
+    if (!audioStream || !audio) return Fail("allocating the audio stream", AVERROR(ENOMEM), error);
+    audio->sample_fmt = samples;
+    audio->sample_rate = s.audioRate;
+    av_channel_layout_default(&audio->ch_layout, s.audioChannels);
+    audio->time_base = AVRational{1, s.audioRate};
+    if (format->oformat->flags & AVFMT_GLOBALHEADER) audio->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    audioStream->time_base = audio->time_base;
+    int ret = avcodec_open2(audio, codec, nullptr);
+    if (ret < 0) return Fail(std::string("opening the ") + codec->name + " encoder", ret, error);
+    ret = avcodec_parameters_from_context(audioStream->codecpar, audio);
+    if (ret < 0) return Fail("audio stream parameters", ret, error);
+    sound = av_frame_alloc();
+    if (!sound) return Fail("allocating sound", AVERROR(ENOMEM), error);
+    return true;
+  }
+
+  // Samples per encoder frame: the encoder's own size, or any size (here up to 4096) when it has none.
+  int AudioFrameSize() const {
+    if (audio->frame_size > 0 && !(audio->codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE))
+      return audio->frame_size;
+    return 4096;
+  }
+
+  // Encodes `count` sample frames from the front of `pending` (padding with silence up to
+  // `frameSize` when the encoder wants whole frames only).
+  bool SendAudio(int count, int frameSize, std::string* error) {
+    const int channels = settings.audioChannels;
+    av_frame_unref(sound);
+    sound->format = audio->sample_fmt;
+    sound->sample_rate = audio->sample_rate;
+    int ret = av_channel_layout_copy(&sound->ch_layout, &audio->ch_layout);
+    if (ret < 0) return Fail("allocating sound", ret, error);
+    const bool wholeOnly = audio->frame_size > 0 && !(audio->codec->capabilities & (AV_CODEC_CAP_VARIABLE_FRAME_SIZE |
+                                                                                    AV_CODEC_CAP_SMALL_LAST_FRAME));
+    sound->nb_samples = wholeOnly ? frameSize : count;
+    ret = av_frame_get_buffer(sound, 0);
+    if (ret < 0) return Fail("allocating sound", ret, error);
+    const bool planar = av_sample_fmt_is_planar(audio->sample_fmt);
+    for (int i = 0; i < sound->nb_samples; ++i) {
+      for (int ch = 0; ch < channels; ++ch) {
+        const std::int16_t v = i < count ? pending[static_cast<std::size_t>(i) * channels + ch] : 0;
+        const int plane = planar ? ch : 0;
+        const int index = planar ? i : i * channels + ch;
+        switch (audio->sample_fmt) {
+          case AV_SAMPLE_FMT_S16:
+          case AV_SAMPLE_FMT_S16P:
+            reinterpret_cast<std::int16_t*>(sound->extended_data[plane])[index] = v;
+            break;
+          case AV_SAMPLE_FMT_S32:
+          case AV_SAMPLE_FMT_S32P:
+            reinterpret_cast<std::int32_t*>(sound->extended_data[plane])[index] = static_cast<std::int32_t>(v) * 65536;
+            break;
+          default:  // FLT, FLTP
+            reinterpret_cast<float*>(sound->extended_data[plane])[index] = static_cast<float>(v) / 32768.0f;
+            break;
+        }
+      }
+    }
+    sound->pts = audioPts;
+    audioPts += sound->nb_samples;
+    pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(count) * channels);
+    return Encode(audio, audioStream, sound, "sound", error);
+  }
+};
+
+VideoWriter::VideoWriter(std::unique_ptr<State> s) : state(std::move(s)) {}
+
+VideoWriter::~VideoWriter() = default;
+
+std::unique_ptr<VideoWriter> VideoWriter::Open(const VideoWriterSettings& settings, std::string* error) {
+  // The encoders' own statistics and notes stay quiet; warnings and errors are shown.
+  av_log_set_level(AV_LOG_WARNING);
+  auto s = std::make_unique<State>();
+  s->settings = settings;
+  s->partPath = PartialName(settings.path);
+  if (settings.path.empty()) {
+    if (error) *error = "VideoWriter: no file name";
+    return nullptr;
+  }
+  if (settings.width <= 0 || settings.height <= 0 || settings.fps <= 0 || settings.fps > 1000 ||
+      (settings.audioRate != 0 && (settings.audioRate < 1000 || settings.audioRate > 384000 ||
+                                   settings.audioChannels < 1 || settings.audioChannels > 8))) {
+    s->Fail("bad settings (" + std::to_string(settings.width) + "x" + std::to_string(settings.height) + ", " +
+                std::to_string(settings.fps) + " fps, " + std::to_string(settings.audioRate) + " Hz, " +
+                std::to_string(settings.audioChannels) + " channels)",
+            0, error);
+    return nullptr;
+  }
+  int ret = avformat_alloc_output_context2(&s->format, nullptr,
+                                           settings.format.empty() ? nullptr : settings.format.c_str(),
+                                           s->partPath.c_str());
+  if (ret < 0 || !s->format) {
+    s->Fail(settings.format.empty() ? "cannot tell the container from the file name" :
+                                      "no container \"" + settings.format + "\"",
+            ret, error);
+    return nullptr;
+  }
+  if (!s->OpenVideo(error)) return nullptr;
+  if (settings.audioRate != 0 && !s->OpenAudio(error)) return nullptr;
+  s->packet = av_packet_alloc();
+  if (!s->packet) {
+    s->Fail("allocating a packet", AVERROR(ENOMEM), error);
+    return nullptr;
+  }
+  if (!(s->format->oformat->flags & AVFMT_NOFILE)) {
+    ret = avio_open(&s->format->pb, s->partPath.c_str(), AVIO_FLAG_WRITE);
+    if (ret < 0) {
+      s->Fail("creating " + s->partPath, ret, error);
+      return nullptr;
+    }
+    s->fileOpen = true;
+  }
+  ret = avformat_write_header(s->format, nullptr);
+  if (ret < 0) {
+    s->Fail("writing the header", ret, error);
+    return nullptr;
+  }
+  s->headerWritten = true;
+  return std::unique_ptr<VideoWriter>(new VideoWriter(std::move(s)));
+}
+
+bool VideoWriter::WriteFrame(const std::uint8_t* bgr, int rowStride, bool bottomUp, std::string* error) {
+  State& s = *state;
+  if (s.finished) return s.Fail("writing after the end", 0, error);
+  if (!bgr || rowStride < s.settings.width * 3) return s.Fail("bad picture rows", 0, error);
+  int ret = av_frame_make_writable(s.picture);
+  if (ret < 0) return s.Fail("preparing a picture", ret, error);
+  const std::uint8_t* src = bgr;
+  int stride = rowStride;
+  if (bottomUp) {
+    src = bgr + static_cast<std::ptrdiff_t>(rowStride) * (s.settings.height - 1);
+    stride = -rowStride;
+  }
+  const std::uint8_t* const planes[4] = {src, nullptr, nullptr, nullptr};
+  const int strides[4] = {stride, 0, 0, 0};
+  ret = sws_scale(s.scaler, planes, strides, 0, s.settings.height, s.picture->data, s.picture->linesize);
+  if (ret < 0) return s.Fail("converting a picture", ret, error);
+  s.picture->pts = s.framesWritten;
+  if (!s.Encode(s.video, s.videoStream, s.picture, "video", error)) return false;
+  ++s.framesWritten;
+  return true;
+}
+
+bool VideoWriter::WriteAudio(const std::int16_t* interleaved, std::size_t frames, std::string* error) {
+  State& s = *state;
+  if (s.finished) return s.Fail("writing after the end", 0, error);
+  if (!s.audio) return s.Fail("no sound track was asked for", 0, error);
+  if (frames == 0) return true;
+  if (!interleaved) return s.Fail("no samples", 0, error);
+  s.pending.insert(s.pending.end(), interleaved, interleaved + frames * s.settings.audioChannels);
+  s.audioIn += static_cast<std::int64_t>(frames);
+  const int size = s.AudioFrameSize();
+  while (s.pending.size() >= static_cast<std::size_t>(size) * s.settings.audioChannels)
+    if (!s.SendAudio(size, size, error)) return false;
+  return true;
+}
+
+bool VideoWriter::Finish(std::string* error) {
+  State& s = *state;
+  if (s.finished) return true;
+  if (s.audio) {
+    const int size = s.AudioFrameSize();
+    while (!s.pending.empty()) {
+      const int count = static_cast<int>(std::min<std::size_t>(s.pending.size() / s.settings.audioChannels, size));
+      if (!s.SendAudio(count, size, error)) return false;
+    }
+    if (!s.Encode(s.audio, s.audioStream, nullptr, "sound", error)) return false;
+  }
+  if (!s.Encode(s.video, s.videoStream, nullptr, "video", error)) return false;
+  int ret = av_write_trailer(s.format);
+  if (ret < 0) return s.Fail("writing the trailer", ret, error);
+  if (s.format->pb && !(s.format->oformat->flags & AVFMT_NOFILE)) {
+    ret = avio_closep(&s.format->pb);
+    if (ret < 0) return s.Fail("closing " + s.partPath, ret, error);
+  }
+  std::error_code ec;
+  std::filesystem::rename(s.partPath, s.settings.path, ec);
+  if (ec) return s.Fail("renaming " + s.partPath + ": " + ec.message(), 0, error);
+  s.finished = true;
+  return true;
+}
+
+std::int64_t VideoWriter::FramesWritten() const { return state->framesWritten; }
+std::int64_t VideoWriter::AudioFramesWritten() const { return state->audioIn; }
+const std::string& VideoWriter::VideoCodecName() const { return state->videoCodecName; }
+const std::string& VideoWriter::AudioCodecName() const { return state->audioCodecName; }
+const std::string& VideoWriter::PartialPath() const { return state->partPath; }

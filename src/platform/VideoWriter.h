@@ -1,0 +1,57 @@
+// Video files written through FFmpeg (libavformat, libavcodec, libswscale): pictures as the
+// OpenGL read-back gives them, an optional 16-bit PCM sound track beside them.
+//
+// The file is written under a partial name next to the target ("OUT.part.avi": the extension
+// stays, so the muxer is the same) and renamed to the target by Finish; a writer destroyed
+// without a successful Finish removes what it wrote. Frame i has the time i / fps exactly.
+// Sizes: encoders working in 4:2:0 (mpeg4, libx264 and the like) need an even width and height;
+// Open refuses an odd size for them with a message that says so.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+struct VideoWriterSettings {
+  std::string path;          // final file; container from the extension (.avi .mkv .mp4) unless `format` is set
+  std::string format;        // libavformat short name ("avi"); empty = by extension
+  std::string codec;         // libavcodec encoder name ("mpeg4", "ffv1", ...); empty = the container's default
+  int width = 0, height = 0;
+  int fps = 24;
+  int keyInterval = 300;     // a key frame every N frames (GOP size)
+  int quality = -1;          // encoder quality scale where the encoder has one (e.g. qscale 1..31), -1 = default
+  std::int64_t bitRate = 0;  // 0 = the encoder's default
+  int audioRate = 0;         // 0 = no audio stream
+  int audioChannels = 2;
+  std::string audioCodec;    // libavcodec encoder name ("flac", "aac", "pcm_s16le"); empty = the container's default
+};
+
+class VideoWriter {
+ public:
+  // The writer with its file open and header written, or nullptr with *error set
+  // ("VideoWriter: <file>: <step>: <reason>").
+  static std::unique_ptr<VideoWriter> Open(const VideoWriterSettings& settings, std::string* error);
+  // One picture as glReadPixels gives it: 3 bytes per pixel in B,G,R order, rows bottom-up when bottomUp.
+  bool WriteFrame(const std::uint8_t* bgr, int rowStride, bool bottomUp, std::string* error);
+  // Interleaved 16-bit samples, audioChannels per frame; sent to the encoder in its own frame sizes.
+  bool WriteAudio(const std::int16_t* interleaved, std::size_t frames, std::string* error);
+  bool Finish(std::string* error);   // flushes, writes the trailer, then renames the partial file to `path`
+  ~VideoWriter();                    // without a successful Finish the partial file is removed
+  std::int64_t FramesWritten() const;
+  std::int64_t AudioFramesWritten() const;  // sample frames given to WriteAudio so far
+  // The encoders actually chosen (libavcodec names; the audio one empty without sound).
+  const std::string& VideoCodecName() const;
+  const std::string& AudioCodecName() const;
+  // The partial file being written until Finish.
+  const std::string& PartialPath() const;
+
+  VideoWriter(const VideoWriter&) = delete;
+  VideoWriter& operator=(const VideoWriter&) = delete;
+
+  struct State;
+
+ private:
+  explicit VideoWriter(std::unique_ptr<State> state);
+  std::unique_ptr<State> state;
+};

@@ -1,7 +1,12 @@
 // Developer viewer commands shared by the keys and the menu: mode cycling and speed.
 #include "host/DevCommands.h"
 
+#include <GL/gl.h>
+
+#include <cstring>
+
 #include "fx/FX.h"
+#include "glext/GLExtension.h"
 #include "host/System.h"
 #include "timeline/Timeline.h"
 
@@ -24,4 +29,33 @@ void ChangeSpeed(Timeline& timeline, double step, bool fromMenu) {
   // Percent of the speed, truncated (a small bias keeps 1.1 from printing as 109).
   const int percent = static_cast<int>(timeline.GetSpeed() * 100.0 + 1e-9);
   timeline.ShowMessageFormatted(fromMenu ? "Speed: %d%%" : "Speed %d%%", percent);
+}
+
+bool GetGLCapabilities(std::string* text) {
+  const char* vendor = reinterpret_cast<const char*>(glGetString(GL_VENDOR));
+  const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+  if (!vendor || !renderer || !extensions || !text) return false;
+
+  // Two extensions a line: the spaces become a tab and a line break by turns.
+  std::string list = extensions;
+  bool tab = true;
+  for (char& c : list) {
+    if (c != ' ') continue;
+    c = tab ? '\t' : '\n';
+    tab = !tab;
+  }
+  *text = std::string("--- Vendor ---\n") + vendor + "\n\n" + "--- Renderer ---\n" + renderer + "\n\n" +
+          "--- Extensions ---\n" + list + "\n";
+
+  if (const ExtensionRegistry* registry = RegisteredExtensions()) {
+    // The driver's list holds whole names separated by spaces.
+    const std::string spaced = " " + std::string(extensions) + " ";
+    *text += "\n--- Extension descriptors ---\n";
+    for (const auto& entry : *registry) {
+      const bool listed = spaced.find(" " + entry.first + " ") != std::string::npos;
+      *text += entry.first + (listed ? "\tlisted by the driver\n" : "\tnot listed by the driver\n");
+    }
+  }
+  return true;
 }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,29 @@ struct DialogDesc {
   }
 };
 
+// ---- pop-up menus described as data ----
+//
+// One entry of a pop-up menu: a command (id, text, check mark), a separator, or a submenu
+// (children). A tab in the text starts the shortcut column ("Pause\tC").
+struct MenuItem {
+  int id = 0;
+  std::string text;
+  bool checked = false;
+  bool separator = false;
+  std::vector<MenuItem> children;
+};
+
+// ---- rendering the picture into a video file ----
+//
+// What the user chose in the "Render AVI" dialog.
+struct RenderAviChoice {
+  std::string encoder;       // libavcodec encoder name (VideoEncoderInfo::name)
+  int sizePercent = 100;     // output size: 25, 50 or 100 % of the window
+  int keyInterval = 300;     // a key frame every N frames
+  int quality = -1;          // the encoder's quality scale (lower is better), -1 = its default
+  std::int64_t bitRate = 0;  // bits per second, 0 = the encoder's default
+};
+
 class Platform {
  public:
   virtual ~Platform() = default;
@@ -51,6 +75,43 @@ class Platform {
   // Modal dialog; returns the id of the button that closed it (IDCANCEL for the close box),
   // or -1 when the dialog cannot be shown (no display).
   virtual int ShowDialog(DialogDesc& dialog) = 0;
+  // Modal pop-up menu over the window at a screen position (TrackPopupMenuEx with
+  // TPM_RETURNCMD): the id of the item chosen, or 0 when the menu is dismissed. `redraw` draws
+  // the window's picture under the menu before each frame the menu shows.
+  virtual int TrackPopupMenu(HWND owner, const std::vector<MenuItem>& menu, int x, int y,
+                             const std::function<void()>& redraw) {
+    (void)owner, (void)menu, (void)x, (void)y, (void)redraw;
+    return 0;
+  }
+  // Modal open-file chooser over the window, starting in `folder`, listing subfolders and the
+  // files that match `pattern` ("*.ase", letter case ignored) under `filterLabel`. True with
+  // the chosen file's path (`folder` joined with what was walked into); false when cancelled.
+  virtual bool GetOpenFileName(HWND owner, const char* folder, const char* filterLabel, const char* pattern,
+                               std::string* path, const std::function<void()>& redraw) {
+    (void)owner, (void)folder, (void)filterLabel, (void)pattern, (void)path, (void)redraw;
+    return false;
+  }
+
+  // The "Render AVI" dialog: the video encoders, "About", "Configure...", the output size and
+  // "Start" / "Cancel". 1 when started (*choice filled in), 0 when cancelled, -1 when the dialog
+  // cannot be shown (no display).
+  virtual int ShowRenderAviDialog(RenderAviChoice* choice) {
+    (void)choice;
+    return -1;
+  }
+  // The render's progress dialog (a "0%" label, a bar 0 .. 100 and "Cancel"), modeless, its
+  // top-left corner at screen position (x, y); false when it cannot be shown.
+  virtual bool OpenProgressDialog(int x, int y) {
+    (void)x, (void)y;
+    return false;
+  }
+  // Shows percent and handles the dialog's waiting input; false once "Cancel" was pressed or
+  // the dialog was closed.
+  virtual bool UpdateProgressDialog(int percent) {
+    (void)percent;
+    return false;
+  }
+  virtual void CloseProgressDialog() {}
 
   // ---- window class and window ----
   virtual bool RegisterClass(const char* className, WNDPROC proc) = 0;

@@ -1,0 +1,8 @@
+// Screenshot file names (System::TakeScreenshot saves the picture).
+#pragma once
+
+#include <string>
+
+// The first of "<base>-01.jpg", "<base>-02.jpg", ... (three digits from 100 on) that no
+// readable file in the current folder has; a gap is filled before the end is extended.
+std::string ScreenshotName(const std::string& base);

@@ -10,6 +10,7 @@
 #include "base/Error.h"
 #include "glext/GLExtension.h"
 #include "host/Launcher.h"
+#include "host/SequenceFile.h"
 #include "host/System.h"
 #include "platform/Platform.h"
 #include "resources/Slacker.h"
@@ -21,12 +22,17 @@ const char* const kLoadingImageName = "C:\\Trabalho\\demodata\\images\\QOR\\Load
 const char* const kWindowName = "zephview";
 
 const char* const kDevUsage =
-    "usage: zephview-dev [--pack FILE] [--sequence ENTRY] [--loading ENTRY]\n"
+    "usage: zephview-dev [--pack FILE] [--sequence ENTRY | --sequence-file PATH] [--loading ENTRY]\n"
     "                    [--mode N (--window | --fullscreen)] [--help]\n"
     "\n"
     "Developer viewer: plays a production with the viewer's keys and menu.\n"
     "  --pack FILE       resource pack to play (default: ZUL-Silo.zul)\n"
     "  --sequence ENTRY  sequence entry inside the pack\n"
+    "  --sequence-file PATH\n"
+    "                    play the sequence text of this file (pictures, music and scenes\n"
+    "                    still from the pack) and read it again whenever it changes, or on\n"
+    "                    F6; the time and the pause state stay, a failure is shown as the\n"
+    "                    status message and the running sequence kept\n"
     "  --loading ENTRY   loading-screen picture inside the pack (\"\" for the progress panel)\n"
     "  --mode N          display mode row 0-11 of the launcher, skipping the launcher:\n"
     "                    0 640x480, 1 800x600, 2 1024x768, 3 1280x1024, 4 1600x1024, 5 1600x1200\n"
@@ -66,9 +72,17 @@ int RunPlayer(const PlayerOptions& options) {
     pack->Open(options.packFile.c_str());
     window = std::make_unique<System>(kWindowName, static_cast<int>(mode.width), static_cast<int>(mode.height),
                                       static_cast<int>(mode.bits), fullscreen, timeline.get());
-    timeline->LoadSequence(options.sequenceEntry.c_str(),
-                           options.loadingEntry.empty() ? nullptr : options.loadingEntry.c_str(),
-                           options.releaseMode, pack.get(), window.get());
+    const char* loadingEntry = options.loadingEntry.empty() ? nullptr : options.loadingEntry.c_str();
+    if (options.sequenceFile.empty()) {
+      timeline->LoadSequence(options.sequenceEntry.c_str(), loadingEntry, options.releaseMode, pack.get(),
+                             window.get());
+    } else {
+      // Live editing: effects that a reloaded sequence adds load from the pack later on.
+      timeline->KeepPackOpen(true);
+      timeline->LoadSequenceText(ReadSequenceFile(options.sequenceFile), loadingEntry, options.releaseMode,
+                                 pack.get(), window.get());
+      window->WatchSequenceFile(options.sequenceFile);
+    }
     window->Run();
 
     window.reset();
@@ -89,7 +103,7 @@ int RunPlayer(const PlayerOptions& options) {
 bool ParseDevArguments(int argc, const char* const* argv, PlayerOptions& options, bool& wantHelp,
                        std::string& error) {
   wantHelp = false;
-  bool window = false, full = false;
+  bool window = false, full = false, sawSequence = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto value = [&](const char* what) -> const char* {
@@ -110,6 +124,11 @@ bool ParseDevArguments(int argc, const char* const* argv, PlayerOptions& options
       const char* v = value("--sequence");
       if (!v) return false;
       options.sequenceEntry = v;
+      sawSequence = true;
+    } else if (arg == "--sequence-file") {
+      const char* v = value("--sequence-file");
+      if (!v) return false;
+      options.sequenceFile = v;
     } else if (arg == "--loading") {
       const char* v = value("--loading");
       if (!v) return false;
@@ -132,6 +151,10 @@ bool ParseDevArguments(int argc, const char* const* argv, PlayerOptions& options
       error = "unknown argument '" + arg + "'";
       return false;
     }
+  }
+  if (sawSequence && !options.sequenceFile.empty()) {
+    error = "--sequence and --sequence-file exclude each other";
+    return false;
   }
   if (window && full) {
     error = "--window and --fullscreen exclude each other";

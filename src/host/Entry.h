@@ -17,14 +17,17 @@ struct PlayerOptions {
   std::string loadingEntry = kLoadingImageName;
   int mode = -1;             // a row of the launcher's table; -1 shows the launcher
   bool fullscreen = false;   // with mode >= 0
+  // A sequence file on disk played instead of the sequence entry, and read again whenever it
+  // changes (live editing); empty for the pack's own sequence.
+  std::string sequenceFile;
 };
 
 // Plays a production; returns the program's exit code (0 in every case).
 int RunPlayer(const PlayerOptions& options);
 
-// Developer viewer arguments: --pack FILE, --sequence ENTRY, --loading ENTRY, --mode N with
-// --window or --fullscreen, --help. Returns false with a message on bad arguments; sets
-// wantHelp for --help.
+// Developer viewer arguments: --pack FILE, --sequence ENTRY or --sequence-file PATH, --loading
+// ENTRY, --mode N with --window or --fullscreen, --help. Returns false with a message on bad
+// arguments; sets wantHelp for --help.
 bool ParseDevArguments(int argc, const char* const* argv, PlayerOptions& options, bool& wantHelp,
                        std::string& error);
 extern const char* const kDevUsage;

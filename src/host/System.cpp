@@ -8,6 +8,7 @@
 
 #include "base/Error.h"
 #include "host/DevCommands.h"
+#include "host/SequenceFile.h"
 #include "platform/Platform.h"
 #include "text/Text.h"
 #include "timeline/Timeline.h"
@@ -46,6 +47,7 @@ enum : std::uint8_t {
   kKeyF3 = 0x3D,
   kKeyF4 = 0x3E,
   kKeyF5 = 0x3F,
+  kKeyF6 = 0x40,
   kKeyUp = 0x48,
   kKeyLeft = 0x4B,
   kKeyRight = 0x4D,
@@ -66,6 +68,10 @@ System::System(const char* n, int w, int h, int b, bool fs, Timeline* t)
 
 System::~System() {
   if (g_currentWindow == this) g_currentWindow = nullptr;
+}
+
+void System::WatchSequenceFile(const std::string& path) {
+  sequenceFile = std::make_unique<SequenceFile>(path, *timeline, this);
 }
 
 std::uint32_t System::GetScopeWidth() const { return timeline->GetScopeWidth(); }
@@ -174,6 +180,7 @@ LRESULT System::OnPaint(HWND hwnd) {
     }
     g_loadingFinished = timeline->LoadNextStep();
   } else {
+    if (sequenceFile) sequenceFile->Poll();
     timeline->Frame(kFrameRender);
     if (overlayVisible) timeline->DrawOverlay();
     timeline->DrawMessage();
@@ -232,6 +239,10 @@ LRESULT System::OnKeyDown(HWND hwnd, WPARAM wParam, LPARAM lParam) {
     case kKeyF3: SetAspectFromClient(hwnd, 3); break;
     case kKeyF4: TakeScreenshot(); break;
     case kKeyF5: RenderAvi(timeline->GetCurrentEffect()); break;
+    case kKeyF6:
+      // Not while the loading screen still loads the effects one by one.
+      if (sequenceFile && (!timeline->GetLoadingScreen() || g_loadingFinished)) sequenceFile->Reload();
+      break;
     case kKeyUp: ChangeSpeed(*timeline, 0.1, false); break;
     case kKeyLeft:
       timeline->Frame(kFrameRewind);

@@ -4,12 +4,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "fx/EffectHost.h"
 #include "platform/Win32Defs.h"
 
 class FX;
+class SequenceFile;
 class Timeline;
 
 class System : public EffectHost {
@@ -34,6 +36,8 @@ class System : public EffectHost {
   void TakeScreenshot();
   // Renders the effect alone over its own length, or the whole timeline when there is none.
   void RenderAvi(FX* effect);
+  // Live editing: the timeline plays this sequence file, read again when it changes and on F6.
+  void WatchSequenceFile(const std::string& path);
 
   int GetWidth() const override { return width; }
   int GetHeight() const override { return height; }
@@ -77,4 +81,5 @@ class System : public EffectHost {
   HGLRC renderingContext = nullptr;
   WINDOWPLACEMENT placement{};
   Timeline* timeline = nullptr;
+  std::unique_ptr<SequenceFile> sequenceFile;
 };

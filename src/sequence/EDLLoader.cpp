@@ -73,12 +73,7 @@ struct InterpreterCloser {
 void EDLLoader::LoadEDL(const char* sequenceName, SequenceTarget* timeline, Slacker* pack, EffectHost* host) {
   if (!timeline) throw Error("LoadEDL: Null timeline.");
   if (!sequenceName) sequenceName = "";
-  musicName.clear();
-  const char* script = scriptOverride ? scriptOverride : g_strLOADEDLPL;
-
   if (verbose) Print("--- Perl EDL loader starts ------------------------------------------------\n\n");
-
-  InterpreterCloser closer{*this};
   // The sequence is the pack entry's whole text, or the name of the file.
   std::string source = sequenceName;
   const char* from = "file";
@@ -89,6 +84,20 @@ void EDLLoader::LoadEDL(const char* sequenceName, SequenceTarget* timeline, Slac
     if (entry->GetData()) source.assign(reinterpret_cast<const char*>(entry->GetData()), entry->GetSize());
     from = "memory";
   }
+  Fill(source, from, timeline, pack, host);
+}
+
+void EDLLoader::LoadEDLText(const std::string& text, SequenceTarget* timeline, Slacker* pack, EffectHost* host) {
+  if (!timeline) throw Error("LoadEDL: Null timeline.");
+  if (verbose) Print("--- Perl EDL loader starts ------------------------------------------------\n\n");
+  Fill(text, "memory", timeline, pack, host);
+}
+
+void EDLLoader::Fill(const std::string& source, const char* from, SequenceTarget* timeline, Slacker* pack,
+                     EffectHost* host) {
+  musicName.clear();
+  const char* script = scriptOverride ? scriptOverride : g_strLOADEDLPL;
+  InterpreterCloser closer{*this};
   // Evaluated inside the host, the script only defines its routines; its entry is then called
   // with the source as a value of its full length. No text or name reaches the script's
   // command line, so none can select another of its modes. A script that fails is noticed

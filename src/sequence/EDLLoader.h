@@ -21,6 +21,9 @@ class EDLLoader : public PerlHost {
   // Fills the timeline (or any other target) from the sequence: with a pack, the sequence
   // is the pack entry of that name; without, the file of that name.
   void LoadEDL(const char* sequenceName, SequenceTarget* timeline, Slacker* pack, EffectHost* host);
+  // The same for a sequence given as its text (a file read by the caller, for instance); the
+  // pack, when there is one, still serves the music and the effects' data.
+  void LoadEDLText(const std::string& text, SequenceTarget* timeline, Slacker* pack, EffectHost* host);
 
   // Off: the audio block is recorded (GetMusicName) but no music is opened. For tools that
   // inspect a sequence without a sound device.
@@ -33,6 +36,8 @@ class EDLLoader : public PerlHost {
   void UseScriptForTests(const char* scriptText) { scriptOverride = scriptText; }
 
  private:
+  void Fill(const std::string& source, const char* from, SequenceTarget* timeline, Slacker* pack, EffectHost* host);
+
   bool openMusic = true;
   std::string musicName;
   const char* scriptOverride = nullptr;

@@ -102,7 +102,7 @@ int Timeline::LoadLoadingScreen() {
 }
 
 void Timeline::FinishLoading() {
-  if (pack) pack->Close();
+  if (pack && !keepPack) pack->Close();
   StartStream(0);
   startTick = stream ? 0 : Sys().TimeGetTime();
 }

@@ -80,7 +80,12 @@ const char* MusicErrorText(int code) {
 void Timeline::OpenStream(const char* name, Slacker* p) {
   if (sound::LinkedVersion() < kOldestMixerVersion) throw Error("FMOD: Wrong DLL version.");
   if (stream) return;
+  AttachStream(musicOpener ? musicOpener(name, p) : OpenMusic(name, p));
+  musicName = name ? name : "";
+}
 
+std::unique_ptr<MusicStream> OpenMusic(const char* name, Slacker* p) {
+  if (sound::LinkedVersion() < kOldestMixerVersion) throw Error("FMOD: Wrong DLL version.");
   if (!sound::Open()) throw Error(MusicErrorText(sound::LastError()));
   // Until the stream holds it, this function holds the sound system's reference.
   struct SystemReference {
@@ -106,7 +111,7 @@ void Timeline::OpenStream(const char* name, Slacker* p) {
   auto music = std::make_unique<MixerMusic>(std::move(bytes));
   system.held = false;  // the stream's own reference from here on
   if (!music->Open()) throw Error(MusicErrorText(sound::LastError()));
-  AttachStream(std::move(music));
+  return music;
 }
 
 void Timeline::AttachStream(std::unique_ptr<MusicStream> s) {
@@ -120,6 +125,7 @@ void Timeline::AttachStream(std::unique_ptr<MusicStream> s) {
 void Timeline::CloseStream() {
   stream.reset();
   streamStarted = false;
+  musicName.clear();
 }
 
 void Timeline::StartStream(std::uint32_t startOffset) {

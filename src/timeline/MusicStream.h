@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 class MusicStream {
  public:
@@ -22,6 +23,13 @@ class MusicStream {
   // Text of the last error of the sound system (shown when playing fails).
   virtual const char* LastErrorText() = 0;
 };
+
+class Slacker;
+
+// Opens the music entry of a pack (or, without a pack, the file of that name) on the sound
+// system, stopped at position 0. Raises the sound system's error text, or "Timeline: Music
+// file does not exist in memory." for an entry the pack does not hold.
+std::unique_ptr<MusicStream> OpenMusic(const char* name, Slacker* pack);
 
 // Text shown for a sound-system error code ("Unknown error" for a code outside the table).
 const char* MusicErrorText(int code);

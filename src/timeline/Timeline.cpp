@@ -56,6 +56,17 @@ void Timeline::LoadSequence(const char* sequenceName, const char* loadingImageNa
   releaseMode = release;
 }
 
+void Timeline::LoadSequenceText(const std::string& text, const char* loadingImageName, bool release, Slacker* p,
+                                EffectHost* host) {
+  {
+    EDLLoader loader;
+    loader.LoadEDLText(text, this, p, host);
+  }
+  pack = p;
+  if (loadingImageName) SetLoadingScreenName(loadingImageName);
+  releaseMode = release;
+}
+
 void Timeline::SetLoadingScreenName(const char* name) {
   // The name is a bounded field of the original layout (2047 characters); longer names are cut.
   loadingScreenName.assign(name ? name : "");

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/Win32Defs.h"
@@ -18,6 +19,7 @@ class FX;
 class Slacker;
 class EffectHost;
 class Map;
+class SequenceDraft;
 
 // OpenGL attributes saved whenever an effect takes over the state, and around overlays:
 // current, polygon, lighting, fog, depth buffer, enable and colour buffer bits.
@@ -51,6 +53,10 @@ class Timeline : public SequenceTarget {
   // Runs the sequence loader on the sequence into this timeline; the effects get the host.
   void LoadSequence(const char* sequenceName, const char* loadingImageName, bool releaseMode, Slacker* pack,
                     EffectHost* host);
+  // The same for a sequence given as its text (a file on disk); pictures, music and scenes
+  // still come from the pack.
+  void LoadSequenceText(const std::string& text, const char* loadingImageName, bool releaseMode, Slacker* pack,
+                        EffectHost* host);
   void AllocateBlocks(std::uint32_t n) override;
   TimelineBlock* GetBlock(std::uint32_t i) override;
   FX* GetEffect(std::uint32_t i);
@@ -68,6 +74,25 @@ class Timeline : public SequenceTarget {
   void SeekEnd();
   void Rewind();
   void FastForward();
+
+  // ---- live editing ----
+  // Reads the sequence text again while this one plays: effects still named keep their data,
+  // new ones load at once (no loading screen), the blocks, effect table, audio block and
+  // length are replaced in one step, and the current time and the pause state stay. A text
+  // that fails to read (or a new effect that fails to load) raises its error and leaves the
+  // running sequence as it was. Needs the pack still open (KeepPackOpen) for the effects' data.
+  void ReloadSequence(const std::string& text, EffectHost* host);
+  // Puts a draft in place of the blocks and the effect table; the draft's created effects
+  // must have loaded. music is the stream of a changed music entry (null when the entry is
+  // the same as before or there is none). Effects no longer named are destroyed last.
+  void SwapSequence(SequenceDraft& draft, std::unique_ptr<MusicStream> music);
+  // Whether the end of loading leaves the pack open (it is closed by default).
+  void KeepPackOpen(bool on) { keepPack = on; }
+  // Opens the music of a sequence (the sound layer's OpenMusic by default; tests install theirs).
+  using MusicOpener = std::function<std::unique_ptr<MusicStream>(const char* name, Slacker* pack)>;
+  void SetMusicOpener(MusicOpener opener) { musicOpener = std::move(opener); }
+  // The music entry the stream was opened from ("" without one).
+  const std::string& GetMusicName() const { return musicName; }
 
   // ---- dispatch ----
   void Frame(std::uint32_t command, std::uint32_t parameter = 0, const MSG* pointer = nullptr);
@@ -145,6 +170,8 @@ class Timeline : public SequenceTarget {
  private:
   void RenderBlocks(const std::vector<std::uint32_t>& active);
   void AfterSeek();
+  // Sets the clock so that it shows t from here on, for the stream there is now (or the tick).
+  void AnchorClock(std::uint32_t t);
 
   std::vector<std::unique_ptr<TimelineBlock>> blocks;
   FX* currentEffect = nullptr;
@@ -178,4 +205,7 @@ class Timeline : public SequenceTarget {
   std::vector<std::unique_ptr<FX>> ownedEffects;
   std::uint32_t aspectMode = 0;
   std::uint32_t loadedCount = 0;
+  bool keepPack = false;
+  std::string musicName;
+  MusicOpener musicOpener;
 };

@@ -1,0 +1,138 @@
+#!/usr/bin/env bash
+# Builds the readers' libFuzzer targets (fuzz/, clang, address + undefined-behaviour
+# sanitizers) and runs each of them for SECONDS (default 30), then prints per target the
+# executions run and the findings (crashes, sanitizer reports, time-outs of 10 s, inputs that
+# make a reader allocate more than 512 MB or hold more than 1 GB).
+#   scripts/fuzz.sh [SECONDS] [--only NAME,...] [--build DIR] [--corpus DIR] [--no-build]
+#     --only     run these targets only (pack sequence ase video subtitles nbody picture)
+#     --build    the fuzz build folder (default build-fuzz)
+#     --corpus   keep the corpora in DIR/<target> and grow them from run to run (default: a
+#                scratch folder, removed at the end); seeds are added to it at every start
+#     --no-build run the targets already built
+# Seeds come from the tests' fixtures, fuzz/seeds/ and the ASE corpus beside the checkout
+# (../shared/corpus/ase). A target that stops on a finding is started again until its time
+# is up; every finding's input is kept as DIR/findings/<target>-<kind>-<hash> (DIR is the build
+# folder). The exit status is 1 when anything was found.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+usage() { sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//'; }
+seconds=30
+only=""
+build=build-fuzz
+corpus_root=""
+do_build=1
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --only) only=$2; shift 2 ;;
+    --build) build=$2; shift 2 ;;
+    --corpus) corpus_root=$2; shift 2 ;;
+    --no-build) do_build=0; shift ;;
+    -h|--help) usage; exit 0 ;;
+    *)
+      [[ "$1" =~ ^[0-9]+$ ]] || { echo "fuzz.sh: unknown argument '$1'" >&2; exit 2; }
+      seconds=$1; shift ;;
+  esac
+done
+
+all_targets="pack sequence ase video subtitles nbody picture"
+targets=${only//,/ }
+[ -n "$targets" ] || targets=$all_targets
+for t in $targets; do
+  [[ " $all_targets " == *" $t "* ]] || { echo "fuzz.sh: no target '$t'" >&2; exit 2; }
+done
+
+if [ "$do_build" -eq 1 ]; then
+  CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEPH_FUZZ=ON >/dev/null
+  cmake --build "$build" -j"$(nproc)" --target fuzzers >/dev/null
+fi
+build=$(cd "$build" && pwd)
+
+scratch=$(mktemp -d /tmp/zeph-fuzz.XXXXXX)
+trap 'rm -rf "$scratch"' EXIT
+[ -n "$corpus_root" ] || corpus_root=$scratch/corpus
+mkdir -p "$corpus_root" "$build/findings"
+corpus_root=$(cd "$corpus_root" && pwd)
+ase_corpus=$root/../shared/corpus/ase
+
+# seeds TARGET: copies the target's seed files into its corpus folder
+seeds() {
+  local t=$1 dir=$corpus_root/$1 f
+  mkdir -p "$dir"
+  local files=()
+  case "$t" in
+    pack) files=(tests/fixtures/pack/*.zul) ;;
+    sequence) files=(tests/fixtures/sequence/*.txt content/qor.txt) ;;
+    ase)
+      files=(tests/fixtures/ase/*.ase tests/fixtures/fxplayer/*.ase tests/fixtures/asedump/*.ase)
+      # The corpus exports below 64 kB (the large ones only slow every mutation down).
+      if [ -d "$ase_corpus" ]; then
+        while IFS= read -r f; do files+=("$f"); done < <(find "$ase_corpus" -maxdepth 1 -iname '*.ase' -size -64k)
+      fi ;;
+    nbody) files=(tests/fixtures/fxnbody/test* tests/fixtures/fxnbody/two_rings) ;;
+  esac
+  [ -d "fuzz/seeds/$t" ] && files+=(fuzz/seeds/"$t"/*)
+  for f in "${files[@]}"; do [ -f "$f" ] && cp "$f" "$dir/seed-$(basename "$f")"; done
+  return 0
+}
+
+# max_len TARGET: the largest input the target is given
+max_len() {
+  case "$1" in
+    ase|picture) echo 65536 ;;
+    pack) echo 16384 ;;
+    *) echo 8192 ;;
+  esac
+}
+
+found_any=0
+summary=()
+for t in $targets; do
+  program=$build/bin/fuzz_$t
+  [ -x "$program" ] || { echo "fuzz.sh: $program is not built" >&2; exit 1; }
+  seeds "$t"
+  dict=()
+  [ -f "fuzz/dict/$t.dict" ] && dict=(-dict="$root/fuzz/dict/$t.dict")
+  artifacts=$scratch/artifacts-$t
+  mkdir -p "$artifacts"
+  executions=0
+  runs=0
+  start=$(date +%s)
+  while :; do
+    left=$((start + seconds - $(date +%s)))
+    [ "$left" -gt 0 ] || break
+    log=$scratch/$t-$runs.log
+    rc=0
+    "$program" "$corpus_root/$t" "${dict[@]}" -max_total_time="$left" -timeout=10 -rss_limit_mb=1024 \
+      -malloc_limit_mb=512 -max_len="$(max_len "$t")" -close_fd_mask=1 -print_final_stats=1 \
+      -artifact_prefix="$artifacts/" >"$log" 2>&1 || rc=$?
+    runs=$((runs + 1))
+    # Executions of this run: the final statistics, or the last progress line before a stop.
+    n=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
+    [ -n "$n" ] || n=$(sed -n 's/^#\([0-9][0-9]*\).*/\1/p' "$log" | tail -1)
+    executions=$((executions + ${n:-0}))
+    if [ "$rc" -ne 0 ]; then
+      if [ -z "$(ls -A "$artifacts")" ]; then
+        echo "fuzz.sh: fuzz_$t stopped (status $rc) without a finding:" >&2; tail -20 "$log" >&2
+        found_any=1; break
+      fi
+      cp "$log" "$build/findings/$t-run$runs.log"
+    fi
+  done
+  findings=0
+  for a in "$artifacts"/*; do
+    [ -f "$a" ] || continue
+    findings=$((findings + 1))
+    cp "$a" "$build/findings/$t-$(basename "$a")"
+    echo "fuzz $t: finding $build/findings/$t-$(basename "$a")"
+  done
+  [ "$findings" -eq 0 ] || found_any=1
+  line=$(printf 'fuzz %-10s %12d executions in %5d s, %d finding(s), corpus %d inputs' "$t" "$executions" \
+    "$(( $(date +%s) - start ))" "$findings" "$(find "$corpus_root/$t" -type f | wc -l)")
+  echo "$line"
+  summary+=("$line")
+done
+echo "--- summary"
+printf '%s\n' "${summary[@]}"
+exit "$found_any"

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "base/Error.h"
 #include "resources/Slacker.h"
@@ -80,12 +81,55 @@ bool FitsTexture(FIBITMAP* dib, std::uint32_t maxSide) {
   return w <= maxSide && h <= maxSide && w * h <= Map::kMaxPixels;
 }
 
-// Reads the picture's header alone (formats whose loader can stop there) and tells whether
-// the size it claims fits a texture. Formats that cannot be read so are decoded whole and
-// checked afterwards. `load` decodes with the flags it is given.
-template <class Load>
-bool HeaderFits(FREE_IMAGE_FORMAT format, std::uint32_t maxSide, Load load) {
-  if (!FreeImage_FIFSupportsNoPixels(format)) return true;
+std::uint32_t LittleEndian(const std::uint8_t* p, int bytes) {
+  std::uint32_t v = 0;
+  for (int i = bytes - 1; i >= 0; --i) v = v << 8 | p[i];
+  return v;
+}
+
+bool SizeFits(std::uint64_t w, std::uint64_t h, std::uint32_t maxSide) {
+  return w <= maxSide && h <= maxSide && w * h <= Map::kMaxPixels;
+}
+
+// The first bytes of a picture, where the formats below keep their size.
+constexpr std::size_t kHeaderBytes = 64 * 1024;
+
+// The size a GIF claims: its logical screen, and the first image in it (the loader makes a
+// picture of the image's size). False when either is too large or no image follows.
+bool GifFits(const std::uint8_t* p, std::size_t n, std::uint32_t maxSide) {
+  if (n < 13 || !SizeFits(LittleEndian(p + 6, 2), LittleEndian(p + 8, 2), maxSide)) return false;
+  std::size_t at = 13;
+  if (p[10] & 0x80) at += 3u << ((p[10] & 7) + 1);  // global colour table
+  while (at < n) {
+    if (p[at] == 0x2C)
+      return at + 9 <= n && SizeFits(LittleEndian(p + at + 5, 2), LittleEndian(p + at + 7, 2), maxSide);
+    if (p[at] != 0x21 || at + 2 > n) return false;  // only extensions come before an image
+    at += 2;                                        // introducer and label, then sub-blocks
+    while (at < n && p[at] != 0) at += 1u + p[at];
+    ++at;
+  }
+  return false;
+}
+
+// The size in a DDS header ("DDS ", the header's own size, flags, height, width).
+bool DdsFits(const std::uint8_t* p, std::size_t n, std::uint32_t maxSide) {
+  return n >= 20 && std::memcmp(p, "DDS ", 4) == 0 &&
+         SizeFits(LittleEndian(p + 16, 4), LittleEndian(p + 12, 4), maxSide);
+}
+
+// Reads the picture's header and tells whether the size it claims fits a texture: through the
+// loader for formats whose loader can stop after the header, from the first bytes (`head`
+// gives them) for GIF and DDS. Any other format is not decoded at all: its loader would
+// allocate whatever size the file claims before anything could be checked. `load` decodes
+// with the flags it is given.
+template <class Load, class Head>
+bool HeaderFits(FREE_IMAGE_FORMAT format, std::uint32_t maxSide, Load load, Head head) {
+  if (!FreeImage_FIFSupportsNoPixels(format)) {
+    if (format != FIF_GIF && format != FIF_DDS) return false;
+    const std::string bytes = head();
+    const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    return format == FIF_GIF ? GifFits(p, bytes.size(), maxSide) : DdsFits(p, bytes.size(), maxSide);
+  }
   FIBITMAP* header = load(FIF_LOAD_NOPIXELS);
   if (!header) return false;  // not even a header: the picture cannot be decoded
   const bool fits = FitsTexture(header, maxSide);
@@ -159,7 +203,14 @@ void Map::LoadImage(const char* fileName, Slacker* pack) {
   FIBITMAP* decoded = nullptr;
   if (!pack) {
     const auto load = [&](int flags) { return FreeImage_Load(format, fileName, flags); };
-    if (format != FIF_UNKNOWN && HeaderFits(format, maxSide, load)) decoded = load(0);
+    const auto head = [&] {
+      std::string bytes(kHeaderBytes, '\0');
+      std::FILE* f = std::fopen(fileName, "rb");
+      bytes.resize(f ? std::fread(&bytes[0], 1, bytes.size(), f) : 0);
+      if (f) std::fclose(f);
+      return bytes;
+    };
+    if (format != FIF_UNKNOWN && HeaderFits(format, maxSide, load, head)) decoded = load(0);
   } else {
     Packfile* file = pack->Find(fileName);
     if (!file) throw Error("Map: File does not exist in memory.");
@@ -174,7 +225,11 @@ void Map::LoadImage(const char* fileName, Slacker* pack) {
         file->position = 0;
         return FreeImage_LoadFromHandle(format, &io, static_cast<fi_handle>(file), flags);
       };
-      if (HeaderFits(format, maxSide, load)) decoded = load(0);
+      const auto head = [&] {
+        const std::size_t n = std::min<std::size_t>(file->GetSize(), kHeaderBytes);
+        return std::string(reinterpret_cast<const char*>(file->GetData()), n);
+      };
+      if (HeaderFits(format, maxSide, load, head)) decoded = load(0);
     }
   }
   bitmap.reset(decoded);

@@ -6,7 +6,9 @@
 // resampling. The scene loader also keeps a material map's tiling and rotation here.
 //
 // Pictures are checked before they are decoded: the size their header claims must fit a
-// texture, so a small file cannot make the program allocate and decode gigabytes.
+// texture, so a small file cannot make the program allocate and decode gigabytes. Formats
+// whose size cannot be read before decoding (FreeImage reads no header alone of them, and GIF
+// and DDS are read here) are not decoded: KOALA, IFF, MNG, WBMP, XBM, G3, SGI, J2K, JP2, PICT.
 #pragma once
 
 #include <cstdint>

@@ -147,14 +147,21 @@ void Slacker::Open(const char* fileName) {
       entry.data.reset();
       throw Error("Slacker: Memory allocation error.");
     }
-    if (!in.ReadBytes(entry.compressed.get(), entry.compressedSize)) Truncated();
+    // An entry that fails keeps no data: the entries read so far stay readable, and the one
+    // that failed is not half-inflated bytes without their terminating zero.
+    const auto fail = [&entry](const char* text) {
+      entry.compressed.reset();
+      entry.data.reset();
+      throw Error(text);
+    };
+    if (!in.ReadBytes(entry.compressed.get(), entry.compressedSize)) fail("Slacker: Unexpected end of the pack file.");
     for (std::uint32_t i = 0; i < entry.compressedSize; ++i) entry.compressed[i] ^= keyByte;
 
     std::uint32_t inflated =
         FreeImage_ZLibUncompress(entry.data.get(), entry.size, entry.compressed.get(), entry.compressedSize);
     bool good = inflated == entry.size &&
                 (entry.size != 0 || InflatesToNothing(entry.compressed.get(), entry.compressedSize));
-    if (!good) throw Error("Slacker: Error decompressing a file.");
+    if (!good) fail("Slacker: Error decompressing a file.");
     entry.data[entry.size] = 0;
     entry.compressed.reset();
   }

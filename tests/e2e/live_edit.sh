@@ -1,0 +1,116 @@
+# Live editing of the sequence: the developer viewer plays a sequence file and follows edits of
+# it without a restart. A block moved, an effect added and a broken line are each seen on screen
+# and as the status message (also printed); the pause state and the time stay across reloads;
+# F6 reads the file at once; Escape still ends the program with exit code 0.
+source "$(dirname "$0")/lib/common.bash"
+
+mkdir -p "$WORK/run"
+make_pack "$WORK/run"
+seq="$WORK/run/edit.txt"
+header='"Index";"Track";"Start";"Length";"Rate";"Locked";"Normalized";"Stretch";"Loop";"Ruler";"Kind";"FileName";"Stream";"StreamStart";"StreamLength";"FadeIn";"FadeOut";"Level"'
+block() {  # block INDEX START LENGTH DESCRIPTION
+  echo "$1;1;$2;$3;1;FALSE;FALSE;0;FALSE;FALSE;VIDEO;\"C:\\fx\\$4\";1;0;$3;0;0;1,0"
+}
+# Written in place, as most editors save (the viewer must not read a half-written file).
+edit() { printf '%s\n' "$header" "$@" >"$seq"; }
+
+edit "$(block 1 0 600000 'FX Clouds  0')"
+(cd "$WORK/run" && exec "$BIN/zephview-dev" --sequence-file edit.txt --mode 0 --window) \
+  >"$WORK/run.out" 2>"$WORK/run.err" &
+pid=$!; PIDS+=("$pid")
+id=$(wait_window zephview 20) || { cat "$WORK/run.err"; fail "no main window"; }
+
+# The scope is 640x272 at y=104 of the 640x480 client; the status message sits in a box at its
+# bottom right, in green.
+scope_mean() {  # scope_mean PNG -> mean brightness of the scope, 0-1000
+  convert "$1" -crop 640x272+0+104 +repage -colorspace gray -format '%[fx:int(1000*mean)]' info:
+}
+message_pixels() {  # message_pixels PNG -> green pixels in the message box area
+  convert "$1" -crop 420x30+220+340 +repage -fx 'g>0.6 && r<0.3 && b<0.3 ? 1 : 0' -format '%[fx:int(mean*w*h)]' info:
+}
+# burst SECONDS: screenshots one after the other for that long, kept for later (the status
+# message shows for one second only: no time to look at each picture in between)
+burst() {
+  local start=$SECONDS n=0
+  rm -f "$WORK"/burst-*.png
+  while [ $((SECONDS - start)) -lt "$1" ]; do n=$((n + 1)); screenshot "$id" "$WORK/burst-$n.png"; done
+}
+# any_shot TEST: some picture of the last burst passes TEST
+any_shot() {
+  local f
+  for f in "$WORK"/burst-*.png; do $1 "$f" && return 0; done
+  return 1
+}
+# wait_screen TEST SECONDS: screenshots until "TEST PNG" succeeds
+wait_screen() {
+  local test=$1 limit=$2 start=$SECONDS
+  while [ $((SECONDS - start)) -lt "$limit" ]; do
+    screenshot "$id" "$WORK/s.png"
+    if $test "$WORK/s.png"; then return 0; fi
+    sleep 0.1
+  done
+  return 1
+}
+lit() { [ "$(scope_mean "$1")" -gt 30 ]; }
+dark() { [ "$(scope_mean "$1")" -lt 3 ]; }
+message() { [ "$(message_pixels "$1")" -gt 40 ]; }
+reloads() { grep -c '^Sequence reloaded$' "$WORK/run.out" || true; }
+wait_line() {  # wait_line TEXT SECONDS: TEXT appears in the viewer's output
+  for _ in $(seq $(($2 * 10))); do grep -qF "$1" "$WORK/run.out" && return 0; sleep 0.1; done
+  return 1
+}
+
+note "the clouds play"
+wait_screen lit 40 || fail "the clouds never showed (scope mean $(scope_mean "$WORK/s.png"))"
+sleep 2
+press "$id" c   # pause: the time stands still from here on, some seconds in
+sleep 0.5
+
+note "a block moved: the clouds go to 0-0.5 s, before the paused time"
+edit "$(block 1 0 500 'FX Clouds  0')"
+burst 3
+wait_line "Sequence reloaded" 5 || fail "no reload reported"
+any_shot message || fail "no status message on screen"
+wait_screen dark 5 || fail "the moved block still shows (scope mean $(scope_mean "$WORK/s.png"))"
+# A viewer started over at 0 would show the clouds again.
+sleep 1
+screenshot "$id" "$WORK/s.png"
+dark "$WORK/s.png" || fail "the time was not kept"
+
+note "a broken line: its error as the status message, the running sequence kept"
+edit "$(block 1 0 500 'FX Clouds  0')" '2;1;1000;1000;1;FALSE'
+burst 3
+any_shot message || fail "no status message on screen"
+wait_line "LoadEDL: Line 3 has fewer than 18 values." 5 || { cat "$WORK/run.out"; fail "no error message"; }
+kill -0 "$pid" || fail "the viewer ended on a broken sequence"
+no_window "Error message" || fail "a broken sequence raised an error box"
+dark "$WORK/s.png" || fail "the picture changed on a broken sequence"
+
+note "an effect added: the grid shows at once, still paused"
+edit "$(block 1 0 500 'FX Clouds  0')" "$(block 2 0 600000 'FX Grid  1')"
+wait_screen lit 10 || fail "the added grid does not show"
+wait_line "New: Grid" 5 || fail "the grid was not created"
+[ "$(reloads)" = 2 ] || fail "$(reloads) reloads reported, not 2"
+sleep 1
+screenshot "$id" "$WORK/p1.png"; sleep 1; screenshot "$id" "$WORK/p2.png"
+diff=$(compare -metric AE "$WORK/p1.png" "$WORK/p2.png" null: 2>&1 || true)
+[ "${diff%% *}" = 0 ] || fail "the picture moves: the pause was not kept ($diff pixels differ)"
+
+note "F6 reads the file at once"
+press "$id" F6
+for _ in $(seq 30); do [ "$(reloads)" = 3 ] && break; sleep 0.1; done
+[ "$(reloads)" = 3 ] || fail "F6 did not reload ($(reloads) reloads)"
+
+note "resumed, the grid moves on"
+press "$id" c
+sleep 1
+screenshot "$id" "$WORK/r1.png"; sleep 1; screenshot "$id" "$WORK/r2.png"
+diff=$(compare -metric AE "$WORK/r1.png" "$WORK/r2.png" null: 2>&1 || true)
+[ "${diff%% *}" != 0 ] || fail "the picture stands still after resuming"
+
+cp "$WORK/r2.png" /tmp/zeph-e2e-live-edit.png 2>/dev/null || true
+press "$id" Escape
+wait_exit "$pid" 20; rc=$RC
+[ "$rc" = 0 ] || fail "exit code $rc"
+[ ! -s "$WORK/run.err" ] || { cat "$WORK/run.err"; fail "the viewer reported an error"; }
+echo "live edit scenario passed"

@@ -20,6 +20,7 @@
 #include "FileUtil.h"
 #include "Music.h"
 #include "Pictures.h"
+#include "Scenes.h"
 
 namespace {
 
@@ -154,6 +155,7 @@ int GenerateCommand(const Args& args) {
     content::WriteWobblerPicture(dir + file, parameter);
     manifest.emplace_back(kWobblerFolder + parameter + ".jpg", file);
   }
+  for (const auto& entry : content::WriteScenes(dir)) manifest.push_back(entry);  // 3D scenes and their maps
 
   content::WriteOggVorbis(dir + "music.ogg", content::RenderMusic(), "Silo");
   manifest.emplace_back(needs.musicEntry, "music.ogg");

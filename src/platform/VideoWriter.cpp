@@ -406,6 +406,13 @@ bool VideoWriter::Finish(std::string* error) {
   return true;
 }
 
+std::string VideoWriter::DefaultVideoCodec(const std::string& path, const std::string& format) {
+  const AVOutputFormat* container =
+      av_guess_format(format.empty() ? nullptr : format.c_str(), format.empty() ? path.c_str() : nullptr, nullptr);
+  const AVCodec* codec = container ? DefaultVideoEncoder(container) : nullptr;
+  return codec ? codec->name : "";
+}
+
 std::int64_t VideoWriter::FramesWritten() const { return state->framesWritten; }
 std::int64_t VideoWriter::AudioFramesWritten() const { return state->audioIn; }
 const std::string& VideoWriter::VideoCodecName() const { return state->videoCodecName; }

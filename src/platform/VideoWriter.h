@@ -43,6 +43,8 @@ class VideoWriter {
   // The encoders actually chosen (libavcodec names; the audio one empty without sound).
   const std::string& VideoCodecName() const;
   const std::string& AudioCodecName() const;
+  // The encoder Open takes for these settings when no codec is named ("" when there is none).
+  static std::string DefaultVideoCodec(const std::string& path, const std::string& format);
   // The partial file being written until Finish.
   const std::string& PartialPath() const;
 

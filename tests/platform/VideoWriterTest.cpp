@@ -291,6 +291,9 @@ TEST(VideoWriter, ExplicitFormatAndWritesAfterFinish) {
   auto writer = VideoWriter::Open(s, &error);
   ASSERT_TRUE(writer) << error;
   EXPECT_EQ(writer->VideoCodecName(), "mpeg4");
+  EXPECT_EQ(VideoWriter::DefaultVideoCodec(s.path, "avi"), "mpeg4");
+  EXPECT_EQ(VideoWriter::DefaultVideoCodec("a.mkv", ""), "libx264");
+  EXPECT_EQ(VideoWriter::DefaultVideoCodec("a.unknownext", ""), "");
   const auto picture = Picture(16, 16, 48, 0);
   for (int i = 0; i < 5; ++i) ASSERT_TRUE(writer->WriteFrame(picture.data(), 48, true, &error)) << error;
   ASSERT_TRUE(writer->Finish(&error)) << error;

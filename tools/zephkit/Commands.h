@@ -26,6 +26,8 @@ int EdlCommand(const Args& args);
 int GenerateCommand(const Args& args);
 // zephkit render --pack PACK --time MS ...
 int RenderCommand(const Args& args);
+// zephkit capture --pack PACK -o OUT.mkv ... (needs a display)
+int CaptureCommand(const Args& args);
 // zephkit daw info|decode|encode ...
 int DawCommand(const Args& args);
 // zephkit nbody check FILE

@@ -23,6 +23,7 @@ const Command kCommands[] = {
     {"edl", "show what the player makes of a sequence (edl dump)", EdlCommand},
     {"generate", "write the default production's files and pack manifest", GenerateCommand},
     {"render", "render one frame of a production into a PNG file", RenderCommand},
+    {"capture", "render a production with its music into a video file (.mkv, .mp4, .avi)", CaptureCommand},
     {"daw", "look into, decode and make .daw wavelet videos", DawCommand},
     {"nbody", "check a galaxy data file of the Nbody effect (nbody check)", NbodyCommand},
     {"ase", "show what the player makes of an ASE scene (ase dump)", AseCommand},

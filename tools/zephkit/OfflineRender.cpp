@@ -1,0 +1,109 @@
+// Off-line drawing of a production: see OfflineRender.h.
+#include "OfflineRender.h"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "Commands.h"
+#include "base/Error.h"
+#include "fxwavelet/FXWavelet.h"
+#include "host/System.h"
+#include "platform/Platform.h"
+#include "resources/Slacker.h"
+#include "sequence/EDLLoader.h"
+#include "timeline/Timeline.h"
+
+#ifndef GL_BGR
+#define GL_BGR 0x80E0
+#endif
+
+const char kDefaultSequenceEntry[] = "C:\\Trabalho\\democode\\zephkit\\demos\\qor.txt";
+
+std::uint32_t ParseToolNumber(const std::string& command, const std::string& text, const char* what,
+                              unsigned long max) {
+  char* end = nullptr;
+  const unsigned long v = std::strtoul(text.c_str(), &end, 10);
+  if (text.empty() || text[0] == '-' || *end || v > max)
+    throw UsageError(command + ": " + what + " wants a number up to " + std::to_string(max) + ", not \"" + text +
+                     "\"");
+  return static_cast<std::uint32_t>(v);
+}
+
+void ParseToolSize(const std::string& command, const std::string& text, std::uint32_t& width, std::uint32_t& height) {
+  const std::size_t x = text.find('x');
+  if (x == std::string::npos) throw UsageError(command + ": --size wants WxH, not \"" + text + "\"");
+  width = ParseToolNumber(command, text.substr(0, x), "--size width", 4096);
+  height = ParseToolNumber(command, text.substr(x + 1), "--size height", 4096);
+  if (width < 16 || height < 16) throw UsageError(command + ": --size wants at least 16x16");
+}
+
+OfflineRender::OfflineRender(const OfflineRenderSettings& s) : settings(s) {
+  const std::string& cmd = settings.command;
+  if (!std::getenv("DISPLAY")) throw Error(cmd + ": no X display (DISPLAY is not set); run it under Xvfb");
+
+  pack = std::make_unique<Slacker>(false);
+  pack->Open(settings.packPath.c_str());
+  timeline = std::make_unique<Timeline>();
+  window = std::make_unique<System>(("zephkit " + cmd).c_str(), static_cast<int>(settings.width),
+                                    static_cast<int>(settings.height), 32, false, timeline.get());
+  {
+    EDLLoader loader;
+    loader.SetOpenMusic(false);
+    loader.SetConsole(PerlHost::Console::StdErr);
+    FXWavelet::SetConsole(stderr);  // the video decoders' size lines, too
+    loader.LoadEDL(settings.sequence.c_str(), timeline.get(), pack.get(), window.get());
+    musicName = loader.GetMusicName();
+  }
+  if (settings.keepMusic && !musicName.empty()) {
+    Packfile* entry = pack->Find(musicName.c_str());
+    if (!entry) throw Error(cmd + ": the music \"" + musicName + "\" is not in the pack");
+    musicBytes.assign(entry->GetData(), entry->GetData() + entry->GetSize());
+  }
+  timeline->SetPack(pack.get());
+  timeline->SetReleaseMode(true);
+
+  // No loading picture: creating the window loads every effect at once, then closes the pack.
+  window->CreateMainWindow();
+  if (!glGetString(GL_VERSION)) throw Error(cmd + ": no OpenGL rendering context");
+  if (settings.aspect != 3) timeline->SetScope(settings.aspect, settings.width, settings.height);
+
+  // A paused clock stays exactly where it is set: pause, read it, then seek.
+  timeline->TogglePause();
+  timeline->UpdateClock();
+}
+
+OfflineRender::~OfflineRender() {
+  if (timeline) timeline->PopCurrentStates();
+  if (window) Sys().SendMessage(window->GetWindow(), WM_CLOSE, 0, 0);
+  window.reset();
+  timeline.reset();
+  pack.reset();
+}
+
+std::uint32_t OfflineRender::MusicStreamStart() const {
+  const std::int32_t block = timeline->GetAudioBlock();
+  if (block < 0 || static_cast<std::uint32_t>(block) >= timeline->GetBlockCount()) return 0;
+  return timeline->GetBlock(static_cast<std::uint32_t>(block))->streamStart;
+}
+
+void OfflineRender::Warmup(std::uint32_t time, std::uint32_t warmup) {
+  constexpr std::uint32_t kFrameStep = 40;  // 25 frames a second
+  for (std::uint32_t back = std::min(warmup, time) / kFrameStep * kFrameStep; back > 0; back -= kFrameStep)
+    Draw(time - back);
+}
+
+void OfflineRender::Draw(std::uint32_t time) {
+  timeline->SeekTo(time);
+  timeline->Frame(kFrameRender);
+}
+
+void OfflineRender::Read(std::vector<std::uint8_t>& pixels, bool bgr) {
+  pixels.resize(static_cast<std::size_t>(settings.width) * settings.height * 3);
+  glFinish();
+  glReadBuffer(GL_BACK);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, static_cast<GLsizei>(settings.width), static_cast<GLsizei>(settings.height),
+               bgr ? GL_BGR : GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+}

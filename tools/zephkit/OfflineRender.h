@@ -1,0 +1,70 @@
+// A production drawn off-line by the real engine, frame by frame at chosen times: what
+// `zephkit render` and `zephkit capture` share.
+//
+// The sequence is loaded without opening its music (the music entry's bytes can be kept for
+// the caller), every effect is loaded at once, the clock is paused, and each frame is drawn at
+// a time set on the clock into the back buffer of a window of the asked size, letterboxed in
+// the asked aspect mode, then read back. Needs an X display.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class Slacker;
+class System;
+class Timeline;
+
+struct OfflineRenderSettings {
+  std::string command;   // "render", "capture": the window title and the prefix of messages
+  std::string packPath;
+  std::string sequence;  // sequence entry of the pack
+  std::uint32_t width = 800, height = 600;
+  std::uint32_t aspect = 3;  // 1 4:3, 2 16:9, 3 2.35:1
+  bool keepMusic = false;    // copy the audio block's music entry before the pack is closed
+};
+
+// The player's own sequence entry.
+extern const char kDefaultSequenceEntry[];
+
+// Command-line values of the drawing commands; a bad one raises UsageError ("<command>: ...").
+// A decimal number from 0 to max.
+std::uint32_t ParseToolNumber(const std::string& command, const std::string& text, const char* what,
+                              unsigned long max);
+// WxH, each side 16 to 4096.
+void ParseToolSize(const std::string& command, const std::string& text, std::uint32_t& width, std::uint32_t& height);
+
+class OfflineRender {
+ public:
+  // Raises Error ("<command>: ...") without a display, for a pack or sequence that cannot be
+  // read, and for a music entry missing from the pack when keepMusic is set.
+  explicit OfflineRender(const OfflineRenderSettings& settings);
+  ~OfflineRender();
+  OfflineRender(const OfflineRender&) = delete;
+  OfflineRender& operator=(const OfflineRender&) = delete;
+
+  // Draws the frames of the `warmup` ms before `time` at 25 frames a second, as playback would
+  // have: some effects carry state from frame to frame.
+  void Warmup(std::uint32_t time, std::uint32_t warmup);
+  // Draws the frame of that time into the back buffer.
+  void Draw(std::uint32_t time);
+  // The back buffer, rows bottom-up, 3 bytes a pixel: R,G,B or (bgr) B,G,R.
+  void Read(std::vector<std::uint8_t>& pixels, bool bgr);
+
+  Timeline& GetTimeline() { return *timeline; }
+  // The audio block's music entry name ("" without one) and, with keepMusic, its bytes.
+  const std::string& MusicName() const { return musicName; }
+  const std::vector<std::uint8_t>& MusicBytes() const { return musicBytes; }
+  // The audio block's stream start (0 without one).
+  std::uint32_t MusicStreamStart() const;
+
+ private:
+  OfflineRenderSettings settings;
+  // Tear-down order as in the player: the window object, the timeline, the pack.
+  std::unique_ptr<Slacker> pack;
+  std::unique_ptr<Timeline> timeline;
+  std::unique_ptr<System> window;
+  std::string musicName;
+  std::vector<std::uint8_t> musicBytes;
+};

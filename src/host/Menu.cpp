@@ -17,6 +17,10 @@
 #include "timeline/Timeline.h"
 
 void System::ShowMenu(int x, int y) {
+  // Not while the effects are still loading behind the loading screen: their commands would
+  // act on effects that have no data yet.
+  if (timeline->GetLoadingScreen() && !LoadingFinished()) return;
+
   MenuChecks checks;
   checks.overlayVisible = overlayVisible;
   checks.fullscreen = fullscreen;

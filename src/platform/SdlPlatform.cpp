@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "platform/EventTranslate.h"
+#include "platform/Overlay.h"
 #include "platform/ScaledScreen.h"
 #include "platform/SdlDialog.h"
 
@@ -130,6 +131,22 @@ class SdlPlatform final : public Platform {
   int ShowDialog(DialogDesc& dialog) override {
     if (!VideoReady()) return -1;
     return RunSdlDialog(dialog, [this](const SDL_Event& e) { Translate(e); });
+  }
+
+  int TrackPopupMenu(HWND owner, const std::vector<MenuItem>& menu, int x, int y,
+                     const std::function<void()>& redraw) override {
+    if (!Find(owner) || !SDL_GL_GetCurrentContext()) return 0;
+    // Screen position to the program's drawing coordinates.
+    int wx = 0, wy = 0;
+    SDL_GetWindowPosition(owner->sdl, &wx, &wy);
+    return RunPopupMenu(Overlay(owner, redraw), menu, x - wx, y - wy);
+  }
+
+  bool GetOpenFileName(HWND owner, const char* folder, const char* filterLabel, const char* pattern,
+                       std::string* path, const std::function<void()>& redraw) override {
+    if (!Find(owner) || !path || !SDL_GL_GetCurrentContext()) return false;
+    return RunFileChooser(Overlay(owner, redraw), folder ? folder : ".", filterLabel ? filterLabel : "",
+                          pattern ? pattern : "*", path);
   }
 
   // ---- window class and window ----
@@ -735,6 +752,23 @@ class SdlPlatform final : public Platform {
       }
       default: break;
     }
+  }
+
+  // An overlay (menu, file chooser) drawn in the window's current context over its picture.
+  OverlayTarget Overlay(HWND hwnd, const std::function<void()>& redraw) {
+    OverlayTarget t;
+    t.window = hwnd->sdl;
+    ClientSize(hwnd, &t.width, &t.height);
+    t.toDrawing = [this, hwnd](int* x, int* y) {
+      if (!ShowsPicture(hwnd)) return;
+      int w = 0, h = 0;
+      SDL_GetWindowSize(hwnd->sdl, &w, &h);
+      ScreenToPicture(pictureWidth_, pictureHeight_, w, h, x, y);
+    };
+    t.redraw = redraw;
+    t.present = [this, hwnd] { SwapBuffers(hwnd); };
+    t.forward = [this](const SDL_Event& e) { Translate(e); };
+    return t;
   }
 
   HWND Newest() const { return windows_.empty() ? nullptr : windows_.back().get(); }

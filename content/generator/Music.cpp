@@ -196,18 +196,74 @@ const Note kMelodyB[] = {
     {20, 1, 77}, {21, 1, 76}, {22, 2, 72}, {24, 1, 74}, {25, 1, 76}, {26, 1, 79}, {27, 1, 83}, {28, 4, 81},
 };
 
+// A wash of noise through a low-pass whose cut-off rises over its length, swelling into the
+// downbeat at t0 + length: the riser at the end of each build-up.
+void Riser(Mixer& m, Noise& noise, double t0, double length, double gain) {
+  const std::size_t start = ToFrame(t0), n = ToFrame(length);
+  double lp = 0, lp2 = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double x = static_cast<double>(i) / n;  // 0 .. 1 over the riser
+    const double cutoff = 300.0 + 7000.0 * x * x;
+    const double a = 1 - std::exp(-2 * kPi * cutoff / kMusicRate);
+    lp += a * (noise.Next() - lp);
+    lp2 += a * (lp - lp2);
+    m.Put(start + i, gain * lp2 * x * x, std::sin(2 * kPi * x * 3) * 0.5);
+  }
+}
+
+// A long bright noise burst on the first beat of a section.
+void Crash(Mixer& m, Noise& noise, double t0, double gain) {
+  const std::size_t start = ToFrame(t0), n = ToFrame(2.5);
+  double prev = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double t = static_cast<double>(i) / kMusicRate;
+    const double white = noise.Next();
+    const double high = white - 0.8 * prev;
+    prev = white;
+    m.Put(start + i, gain * high * std::exp(-t * 1.8), i % 2 ? 0.4 : -0.4);
+  }
+}
+
 // What plays in each bar.
 struct Section {
-  bool kick, snare, hats, bass, pads, lead;
-  int melody;  // 0 = A, 1 = B
+  bool kick, snare, hats, bass, pads;
+  int melody;       // -1 none, 0 = A, 1 = B: a pass of eight bars starts on bars that are multiples of 8
+  int rollBars;     // snare roll over the section's last rollBars bars
+  bool riser;       // a noise riser over the section's last two bars
+  bool crash;       // a crash on the section's first beat
+  double padGain, kickGain;
 };
-Section SectionAt(int bar) {
-  if (bar < 4) return {false, false, false, false, true, false, 0};     // intro: pads
-  if (bar < 12) return {true, false, true, true, true, false, 0};       // beat and bass come in
-  if (bar < 28) return {true, true, true, true, true, true, 0};         // full, first melody
-  if (bar < 32) return {false, false, false, false, true, true, 1};     // breakdown
-  if (bar < 46) return {true, true, true, true, true, true, 1};         // full, second melody
-  return {bar < 48, false, false, false, true, false, 0};               // outro
+
+int SectionIndexAt(int bar) {
+  int index = 0;
+  for (int i = 0; i < static_cast<int>(std::size(kMusicSections)); ++i)
+    if (bar >= kMusicSections[i].firstBar) index = i;
+  return index;
+}
+
+Section SectionSettings(int index, int barInSection) {
+  switch (index) {
+    case 0:  // intro: the pads swell from nothing
+      return {false, false, false, false, true, -1, 0, false, false, 0.06 + 0.015 * barInSection, 0};
+    case 1:  // build-up 1
+      return {true, false, true, true, true, -1, 1, true, false, 0.16, 0.7};
+    case 2:  // theme A
+      return {true, true, true, true, true, 0, 0, false, true, 0.16, 0.8};
+    case 3:  // break 1
+      return {false, false, false, false, true, 1, 0, false, false, 0.18, 0};
+    case 4:  // build-up 2
+      return {true, false, true, true, true, -1, 2, true, false, 0.14, 0.75};
+    case 5:  // theme B
+      return {true, true, true, true, true, 1, 0, false, true, 0.16, 0.8};
+    case 6:  // break 2
+      return {false, false, true, true, false, -1, 0, false, false, 0, 0};
+    case 7:  // build-up 3
+      return {true, false, true, true, true, -1, 4, true, false, 0.12, 0.8};
+    case 8:  // finale
+      return {true, true, true, true, true, barInSection < 8 ? 0 : 1, 0, false, barInSection % 8 == 0, 0.17, 0.85};
+    default:  // outro: the kick fades over four bars, then the pads alone
+      return {barInSection < 4, false, false, false, true, -1, 0, false, false, 0.15, 0.6 - 0.15 * barInSection};
+  }
 }
 
 }  // namespace
@@ -217,15 +273,29 @@ std::vector<float> RenderMusic() {
   Mixer m(frames);
   Noise noise;
   for (int bar = 0; bar < kMusicBars; ++bar) {
-    const Section s = SectionAt(bar);
+    const int index = SectionIndexAt(bar);
+    const int first = kMusicSections[index].firstBar;
+    const int next = index + 1 < static_cast<int>(std::size(kMusicSections)) ? kMusicSections[index + 1].firstBar
+                                                                              : kMusicBars;
+    const Section s = SectionSettings(index, bar - first);
     const double t = bar * kBar;
     const Chord& chord = kChords[(bar / 2) % 4];
+    if (s.crash && bar == first) Crash(m, noise, t, 0.22);
+    if (s.crash && index == 8 && bar != first) Crash(m, noise, t, 0.18);
     if (s.pads && bar % 2 == 0)
-      for (int note : chord.notes) Pad(m, t, 2 * kBar, note, bar < 4 ? 0.10 + 0.03 * bar : 0.16);
+      for (int note : chord.notes) Pad(m, t, 2 * kBar, note, s.padGain);
+    if (s.riser && bar == next - 2) Riser(m, noise, t, 2 * kBar, 0.5);
+    const bool rolling = s.rollBars > 0 && bar >= next - s.rollBars;
     for (int beat = 0; beat < 4; ++beat) {
       const double tb = t + beat * kBeat;
-      if (s.kick) Kick(m, tb, bar >= 46 ? 0.5 - 0.2 * (bar - 46) : 0.8);
+      if (s.kick) Kick(m, tb, s.kickGain);
       if (s.snare && (beat == 1 || beat == 3)) Snare(m, noise, tb, 0.45);
+      if (rolling) {
+        // A roll that doubles its pace in its last bar: eighths, then sixteenths, louder.
+        const double progress = (bar - (next - s.rollBars) + beat / 4.0) / s.rollBars;
+        const int hits = bar == next - 1 ? 4 : 2;
+        for (int h = 0; h < hits; ++h) Snare(m, noise, tb + h * kBeat / hits, 0.12 + 0.3 * progress);
+      }
       if (s.hats) {
         Hat(m, noise, tb, 0.10, false, -0.3);
         Hat(m, noise, tb + kBeat / 2, 0.16, beat == 3 && bar % 4 == 3, 0.3);
@@ -236,18 +306,18 @@ std::vector<float> RenderMusic() {
         Bass(m, tb + kBeat / 2, kBeat * 0.35, chord.root + 12, 0.28);
       }
     }
-    if (s.lead && bar % 8 == 4 && bar <= 36) {
-      // One melody pass covers eight bars: passes start on bars 12, 20, 28 and 36.
+    if (s.melody >= 0 && bar % 8 == 0 && bar + 8 <= next) {
       const Note* begin = s.melody == 0 ? kMelodyA : kMelodyB;
       const std::size_t count = s.melody == 0 ? std::size(kMelodyA) : std::size(kMelodyB);
+      const double gain = index == 3 ? 0.14 : 0.18;
       for (std::size_t i = 0; i < count; ++i) {
-        Lead(m, t + begin[i].beat * kBeat, begin[i].beats * kBeat * 0.9, begin[i].note, 0.18, 0.0);
+        Lead(m, t + begin[i].beat * kBeat, begin[i].beats * kBeat * 0.9, begin[i].note, gain, 0.0);
       }
     }
   }
 
-  // Ping-pong echo of three eighths on the whole mix's mid, then a gentle bus saturation
-  // and a fade over the last four seconds.
+  // Ping-pong echo of three eighths on the whole mix, then a gentle bus saturation and a fade
+  // over the last four seconds.
   const std::size_t delay = ToFrame(3 * kBeat / 2);
   std::vector<float> echoL(frames, 0.0f), echoR(frames, 0.0f);
   for (std::size_t i = delay; i < frames; ++i) {

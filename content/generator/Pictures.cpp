@@ -286,4 +286,92 @@ void WriteWobblerPicture(const std::string& path, const std::string& name) {
   c.SaveJpeg(path);
 }
 
+void WriteFilmDust(const std::string& path, int frame) {
+  const int w = 512, h = 256;
+  Canvas c(w, h);
+  const std::uint32_t seed = 1000 + static_cast<std::uint32_t>(frame);
+  // Overall flicker of the projector lamp, and a slowly drifting vignette.
+  const double flicker = 0.035 + 0.02 * Hash(frame, 0, 5);
+  c.Paint([&](double u, double v, int x, int y) {
+    const double grain = Hash(x, y, seed) * Hash(x + 7, y, seed + 1);
+    const double edge = Smooth(0.35, 0.75, std::hypot((u - 0.5) * 1.6, v - 0.5));
+    const double i = flicker * grain * 2 + edge * 0.05;
+    return Rgb{i * 1.05, i, i * 0.85};
+  });
+  // Specks: a few dozen soft round dots at places that change every frame.
+  const int specks = 25 + static_cast<int>(Hash(frame, 1, 9) * 30);
+  for (int s = 0; s < specks; ++s) {
+    const double cx = Hash(frame, s, 11) * w, cy = Hash(frame, s, 12) * h;
+    const double r = 0.6 + 2.8 * std::pow(Hash(frame, s, 13), 3);
+    const double bright = 0.35 + 0.6 * Hash(frame, s, 14);
+    for (int y = static_cast<int>(cy - r - 2); y <= static_cast<int>(cy + r + 2); ++y)
+      for (int x = static_cast<int>(cx - r - 2); x <= static_cast<int>(cx + r + 2); ++x) {
+        if (x < 0 || y < 0 || x >= w || y >= h) continue;
+        const double a = Smooth(r + 1, r - 0.5, std::hypot(x - cx, y - cy)) * bright;
+        Rgb& p = c.At(x, y);
+        p = Mix(p, Rgb{1.0, 0.96, 0.85}, a);
+      }
+  }
+  // Hairs: thin curved lines, now and then.
+  const int hairs = Hash(frame, 2, 21) > 0.7 ? 1 + static_cast<int>(Hash(frame, 3, 21) * 2) : 0;
+  for (int k = 0; k < hairs; ++k) {
+    double x = Hash(frame, k, 22) * w, y = Hash(frame, k, 23) * h;
+    double angle = Hash(frame, k, 24) * 2 * kPi;
+    const double bend = (Hash(frame, k, 25) - 0.5) * 0.12;
+    for (int step = 0; step < 90; ++step) {
+      const int px = static_cast<int>(x), py = static_cast<int>(y);
+      if (px >= 0 && py >= 0 && px < w && py < h) c.At(px, py) = Mix(c.At(px, py), Rgb{0.9, 0.88, 0.8}, 0.7);
+      x += std::cos(angle);
+      y += std::sin(angle);
+      angle += bend;
+    }
+  }
+  // Scratches: vertical lines that stay at one place for a run of frames, wandering a little.
+  for (int s = 0; s < 3; ++s) {
+    const int run = (frame + s * 17) / 11;  // a scratch lives eleven frames
+    if (Hash(run, s, 31) < 0.45) continue;
+    const double x0 = Hash(run, s, 32) * w, drift = (Hash(run, s, 33) - 0.5) * 6;
+    const double bright = 0.25 + 0.4 * Hash(frame, s, 34);
+    for (int y = 0; y < h; ++y) {
+      const double x = x0 + drift * y / h + std::sin(y * 0.05 + frame) * 0.6;
+      for (int dx = -1; dx <= 1; ++dx) {
+        const int px = static_cast<int>(x) + dx;
+        if (px < 0 || px >= w) continue;
+        const double a = bright * (dx == 0 ? 1.0 : 0.35) * (0.6 + 0.4 * Hash(px, y / 8, run));
+        c.At(px, y) = Mix(c.At(px, y), Rgb{0.95, 0.95, 0.9}, a);
+      }
+    }
+  }
+  c.SaveJpeg(path, 85);
+}
+
+void WriteStoryPicture(const std::string& path, int which) {
+  if (which == 5) {
+    // The title: the production's name in warm light with a soft halo, on black.
+    Canvas c(512, 512);
+    c.Paint([](double u, double v, int, int) {
+      const double x = u - 0.5, y = (v - 0.5) * 1.6, r = std::sqrt(x * x + y * y);
+      const double halo = std::exp(-r * 11) * 0.4 * (0.8 + 0.2 * Fbm(u * 8, v * 8, 61));
+      return Rgb{halo * 1.0, halo * 0.6, halo * 0.25};
+    });
+    // The effect shows the picture's middle only (about 70 % of its width and 30 % of its
+    // height at 2.35:1), so the words stay there.
+    c.Text("SILO", 64, 256, 248, Rgb{1.0, 0.88, 0.60}, true, 0.0);
+    c.Text("zephkit 2026", 16, 256, 290, Rgb{0.85, 0.70, 0.55}, false, 0.0);
+    c.SaveJpeg(path, 92);
+    return;
+  }
+  // The other five are layers of the intro artwork: noise fields in their own hues, each
+  // carrying its name so a look into the pack tells them apart.
+  static const char* const kLabels[5] = {"demo test", "lain", "layer 2", "layer 3", "layer 4"};
+  Canvas c(256, 256);
+  const double hue = 0.55 + 0.09 * which;
+  c.Paint([&](double u, double v, int, int) {
+    const double n = Fbm(u * 5, v * 5, 70 + static_cast<std::uint32_t>(which));
+    return Scale(Hue(hue + n * 0.2), 0.2 + 0.6 * n);
+  });
+  c.Text(kLabels[which < 0 || which > 4 ? 0 : which], 28, 128, 128, Rgb{1, 1, 1});
+  c.SaveJpeg(path);
+}
+
 }  // namespace content

@@ -1,7 +1,8 @@
 // The default production: built twice it is the same pack byte for byte; the pack holds every
-// entry the player and the effects look up, as pictures they can decode; the music is the
-// length the sequence expects; the sequence uses every mode of its effects, on the beat, with
-// both blend functions.
+// entry the player and the effects look up, and each decodes as the effect reads it (pictures,
+// film frames, story pictures, subtitles, galaxy files, wavelet videos); the music is the
+// length the sequence expects; the sequence uses all eleven effects and every mode of each,
+// on the beat and on the music's sections, with both blend functions.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -17,13 +18,25 @@
 #include <string>
 #include <vector>
 
+#include "../../content/generator/Music.h"
 #include "../resources/PackTestUtil.h"
+#include "ase/ASELoader.h"
+#include "fx/EffectHost.h"
 #include "fx/FX.h"
+#include "fxfilm/FXFilm.h"
 #include "fxgrid/FXGrid.h"
+#include "fxnbody/FXNbody.h"
+#include "fxnbody/Galaxies.h"
 #include "fxparticles/FXParticles.h"
+#include "fxstory/FXStory.h"
+#include "fxsubtitler/FXSubtitler.h"
+#include "fxsubtitler/Subtitles.h"
+#include "wavelet/Daw.h"
+#include "wavelet/Wavelet.h"
 #include "platform/TextRaster.h"
 #include "resources/Map.h"
 #include "resources/Slacker.h"
+#include "scene/Scene.h"
 #include "sequence/EDLLoader.h"
 #include "timeline/Timeline.h"
 
@@ -38,12 +51,14 @@ namespace {
 
 const std::string kTool = ZEPH_BIN_DIR "/zephkit";
 const std::string kSequenceSource = ZEPH_TEST_FIXTURES "/../../content/qor.txt";
+const std::string kBuildScript = ZEPH_TEST_FIXTURES "/../../content/build-production.sh";
+const std::string kBuiltPack = ZEPH_BIN_DIR "/ZUL-Silo.zul";
 const char kSequenceEntry[] = "C:\\Trabalho\\democode\\zephkit\\demos\\qor.txt";
 const char kLoadingEntry[] = "C:\\Trabalho\\demodata\\images\\QOR\\Loading\\Silo.jpg";
 
-// Runs zephkit with the arguments (no shell), its output thrown away; returns the exit status.
-int Zephkit(const std::vector<std::string>& args) {
-  std::vector<std::string> all{kTool};
+// Runs a program with the arguments (no shell), its output thrown away; returns the exit status.
+int Run(const std::string& program, const std::vector<std::string>& args) {
+  std::vector<std::string> all{program};
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& a : all) argv.push_back(&a[0]);
@@ -54,7 +69,7 @@ int Zephkit(const std::vector<std::string>& args) {
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   pid_t pid = 0;
   int status = -1;
-  if (posix_spawn(&pid, kTool.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
+  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
     int ws = 0;
     waitpid(pid, &ws, 0);
     status = WIFEXITED(ws) ? WEXITSTATUS(ws) : -1;
@@ -62,13 +77,27 @@ int Zephkit(const std::vector<std::string>& args) {
   posix_spawn_file_actions_destroy(&actions);
   return status;
 }
+int Zephkit(const std::vector<std::string>& args) { return Run(kTool, args); }
 
-// Generates the production into dir/files and packs it into dir/ZUL-Silo.zul.
+// Builds the production as the build does (generate, draw and encode the videos, pack) into
+// dir/files and dir/ZUL-Silo.zul.
 std::string BuildProduction(const ScratchDir& dir) {
   const std::string files = dir / "files", pack = dir / "ZUL-Silo.zul";
-  EXPECT_EQ(Zephkit({"generate", files, "--sequence", kSequenceSource}), 0);
-  EXPECT_EQ(Zephkit({"pack", "create", pack, "--manifest", files + "/manifest.txt"}), 0);
+  EXPECT_EQ(Run("/bin/bash", {kBuildScript, kTool, kSequenceSource, files, pack}), 0);
   return pack;
+}
+
+bool Exists(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f) std::fclose(f);
+  return f != nullptr;
+}
+
+// The bytes of a pack entry.
+Bytes EntryBytes(Slacker& pack, const std::string& name) {
+  const Packfile* entry = pack.Find(name);
+  if (!entry || !entry->GetData()) return {};
+  return Bytes(entry->GetData(), entry->GetData() + entry->GetSize());
 }
 
 // One pack built for all tests of this file.
@@ -88,14 +117,27 @@ class Production : public ::testing::Test {
 ScratchDir* Production::dir = nullptr;
 std::string* Production::packPath = nullptr;
 
+// A window for effects that insist on one (the sequence only constructs them here).
+class WindowlessHost : public EffectHost {
+ public:
+  int GetWidth() const override { return 800; }
+  int GetHeight() const override { return 600; }
+  std::uint32_t GetScopeWidth() const override { return 800; }
+  std::uint32_t GetScopeHeight() const override { return 340; }
+  void RestoreScopeViewport() override {}
+  std::uint32_t GetTime() const override { return 0; }
+  void ShowMessage(const char*) override {}
+};
+
 // The sequence as the player reads it, without opening the music.
 struct LoadedSequence {
+  WindowlessHost host;
   Timeline timeline;
   EDLLoader loader;
   explicit LoadedSequence(Slacker* pack) {
     loader.SetOpenMusic(false);
     loader.SetConsole(PerlHost::Console::StdErr);
-    loader.LoadEDL(pack ? kSequenceEntry : kSequenceSource.c_str(), &timeline, pack, nullptr);
+    loader.LoadEDL(pack ? kSequenceEntry : kSequenceSource.c_str(), &timeline, pack, &host);
   }
 };
 
@@ -115,13 +157,19 @@ bool LastOggPage(const Bytes& ogg, std::uint64_t& granule, std::uint32_t& serial
 
 }  // namespace
 
+// The pack the build made from the same sources is the other build (a second one is made
+// here when the build has not made one).
 TEST_F(Production, BuildingTwiceGivesTheSamePack) {
-  ScratchDir second;
-  const std::string again = BuildProduction(second);
+  std::unique_ptr<ScratchDir> second;
+  std::string again = kBuiltPack;
+  if (!Exists(again)) {
+    second = std::make_unique<ScratchDir>();
+    again = BuildProduction(*second);
+  }
   const Bytes a = ReadFile(*packPath), b = ReadFile(again);
-  ASSERT_GT(a.size(), 100000u);
-  EXPECT_LT(a.size(), 20u * 1024 * 1024);
-  EXPECT_TRUE(a == b) << "two builds of the production differ";
+  ASSERT_GT(a.size(), 1000000u);
+  EXPECT_LT(a.size(), 40u * 1024 * 1024);
+  EXPECT_TRUE(a == b) << "two builds of the production differ (" << again << ")";
 }
 
 TEST_F(Production, PackHoldsEveryEntryTheEffectsLoad) {
@@ -154,6 +202,101 @@ TEST_F(Production, PackHoldsEveryEntryTheEffectsLoad) {
     if (powerOfTwo) {
       EXPECT_TRUE(map.IsPowerOfTwo());
     }
+  }
+
+  // The film: 130 frames of one size.
+  std::uint32_t filmWidth = 0, filmHeight = 0;
+  for (std::uint32_t i = 1; i <= 130; ++i) {
+    SCOPED_TRACE(FXFilm::FrameName(i));
+    Map map;
+    ASSERT_NO_THROW(map.LoadImage(FXFilm::FrameName(i).c_str(), &pack));
+    ASSERT_NE(map.GetBitmap(), nullptr);
+    if (i == 1) {
+      filmWidth = map.GetWidth();
+      filmHeight = map.GetHeight();
+    }
+    EXPECT_EQ(map.GetWidth(), filmWidth);
+    EXPECT_EQ(map.GetHeight(), filmHeight);
+  }
+  EXPECT_GE(filmWidth, 256u);
+  // The story's six pictures, powers of two.
+  for (const char* name : story::kPictureNames) {
+    SCOPED_TRACE(name);
+    Map map;
+    ASSERT_NO_THROW(map.LoadImage(name, &pack));
+    ASSERT_NE(map.GetBitmap(), nullptr);
+    EXPECT_TRUE(map.IsPowerOfTwo());
+  }
+
+  // The subtitles: entries of several words, each shown at the middle of its frames.
+  const Bytes listBytes = EntryBytes(pack, FXSubtitler::kListName);
+  const std::vector<subtitles::Subtitle> list =
+      subtitles::ReadSubtitles(std::string_view(reinterpret_cast<const char*>(listBytes.data()), listBytes.size()));
+  ASSERT_GE(list.size(), 4u);
+  EXPECT_LE(list.size(), subtitles::kSearchedEntries);
+  for (const subtitles::Subtitle& entry : list) {
+    SCOPED_TRACE(entry.text);
+    EXPECT_NE(entry.text.find(' '), std::string::npos);
+    EXPECT_LT(entry.firstFrame, entry.lastFrame);
+    EXPECT_EQ(subtitles::FindSubtitle(list, static_cast<std::uint32_t>(entry.firstFrame + entry.lastFrame) / 2),
+              &entry);
+  }
+
+  // The six galaxy files: read as the n-body effect reads them, two galaxies of bodies each.
+  for (std::uint32_t n = 1; n <= FXNbody::kDataFileCount; ++n) {
+    SCOPED_TRACE(FXNbody::PackDataName(n));
+    const Bytes text = EntryBytes(pack, FXNbody::PackDataName(n));
+    ASSERT_FALSE(text.empty());
+    nbody::GalaxyData data;
+    ASSERT_NO_THROW(data = nbody::ParseGalaxyData(std::string(text.begin(), text.end()), FXNbody::PackDataName(n)));
+    for (int g = 0; g < 2; ++g) {
+      EXPECT_GE(data.rings[g], 2);
+      EXPECT_GT(data.bodiesPerRing[g], 0);
+    }
+  }
+
+  // The wavelet videos the sequence names: every frame decodes to a picture that is not black.
+  int videos = 0;
+  for (std::uint32_t i = 0; i < seq.timeline.GetEffectCount(); ++i) {
+    const FX* fx = seq.timeline.GetEffect(i);
+    if (std::string(fx->GetName()) != "Wavelet") continue;
+    SCOPED_TRACE(fx->GetParameter());
+    ++videos;
+    const Bytes daw = EntryBytes(pack, fx->GetParameter());
+    DawVideo video;
+    ASSERT_NO_THROW(video = ParseDAW(daw.data(), daw.size()));
+    ASSERT_GE(video.frameCount, 2u);
+    Wavelet decoder(video.width, video.height);
+    decoder.SetConsole(nullptr);
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(video.width) * video.height * 4);
+    for (const DawFrame& frame : video.frames) {
+      ASSERT_NO_THROW(decoder.DecompressFrame(frame));
+      decoder.InverseTransform();
+      decoder.ToPixels(pixels.data(), video.width * 4);
+      std::uint64_t light = 0;
+      for (std::size_t p = 0; p < pixels.size(); p += 4) light += pixels[p] + pixels[p + 1] + pixels[p + 2];
+      EXPECT_GT(light / (pixels.size() / 4), 4u) << "a black frame";
+    }
+  }
+  EXPECT_GE(videos, 2);
+
+  // The 3D scenes: each loads, and its blocks show every one of its cameras (mode N shows
+  // camera N).
+  std::map<const FX*, std::set<std::uint32_t>> sceneModes;
+  for (std::uint32_t i = 0; i < seq.timeline.GetBlockCount(); ++i) {
+    const TimelineBlock* b = seq.timeline.GetBlock(i);
+    if (b->effect && std::string(b->effect->GetName()).rfind("Player", 0) == 0) sceneModes[b->effect].insert(b->mode);
+  }
+  EXPECT_GE(sceneModes.size(), 9u);
+  for (const auto& [fx, used] : sceneModes) {
+    SCOPED_TRACE(fx->GetParameter());
+    Scene scene;
+    ASELoader loader;
+    loader.SetConsole(PerlHost::Console::StdErr);
+    ASSERT_NO_THROW(loader.LoadASE(fx->GetParameter(), &scene, &pack));
+    std::set<std::uint32_t> cameras;
+    for (std::uint32_t c = 1; c <= scene.cameraCount; ++c) cameras.insert(c);
+    EXPECT_EQ(used, cameras);
   }
 
   // The music: named by the audio block, Ogg Vorbis of the audio block's length (44.1 kHz).
@@ -212,9 +355,11 @@ TEST_F(Production, RenderDrawsTheFrameTheWindowShows) {
 TEST(ProductionSequence, EveryModeOnTheBeatWithBothBlendFunctions) {
   LoadedSequence seq(nullptr);
   const Timeline& t = seq.timeline;
-  EXPECT_GE(t.GetLength(), 90000u);
+  EXPECT_GE(t.GetLength(), 180000u);
+  EXPECT_EQ(t.GetLength(), content::kMusicLengthMs - 4000);
 
   std::map<std::string, std::set<std::uint32_t>> modes;
+  std::set<std::uint32_t> cuts;  // block starts and ends
   const std::uint32_t beat = 500;  // 120 beats a minute
   const std::uint32_t audio = static_cast<std::uint32_t>(t.GetAudioBlock());
   for (std::uint32_t i = 0; i < t.GetBlockCount(); ++i) {
@@ -223,10 +368,15 @@ TEST(ProductionSequence, EveryModeOnTheBeatWithBothBlendFunctions) {
     SCOPED_TRACE("block " + std::to_string(i));
     ASSERT_NE(b->effect, nullptr);
     modes[b->effect->GetName()].insert(b->mode);
+    cuts.insert(b->start);
+    cuts.insert(b->end);
     EXPECT_EQ(b->start % beat, 0u);
     EXPECT_EQ(b->end % beat, 0u);
     EXPECT_LE(b->end, t.GetLength());
-    EXPECT_LE(b->mode, b->effect->GetModeCount());
+    // (A scene's modes are its cameras, known once it is loaded: the pack test checks them.)
+    if (std::string(b->effect->GetName()).rfind("Player", 0) != 0) {
+      EXPECT_LE(b->mode, b->effect->GetModeCount());
+    }
     EXPECT_GT(b->level, 0.0);
     EXPECT_LE(b->level, 1.0);
     EXPECT_LE(b->fadeIn + b->fadeOut, b->end - b->start);
@@ -236,8 +386,29 @@ TEST(ProductionSequence, EveryModeOnTheBeatWithBothBlendFunctions) {
       {"Grid", {1, 2, 3, 4, 5, 6, 7, 8}},
       {"Wobbler", {1, 2, 3, 4, 5, 6, 7}},
       {"Clouds", {0}},
+      {"Nbody", {1, 2, 3, 4, 5, 6}},
+      {"Film", {1}},
+      {"Subtitler", {1}},
+      {"Story", {1, 2, 3, 4}},
+      {"Wavelet", {1}},
   };
+  const std::size_t players = modes.erase("Player"), productionPlayers = modes.erase("Player_QOR");
   EXPECT_EQ(modes, expected);
+  EXPECT_EQ(players + productionPlayers, 2u) << "no 3D scenes in the sequence";
+  int playerScenes = 0, productionScenes = 0;
+  for (std::uint32_t i = 0; i < t.GetEffectCount(); ++i) {
+    const std::string name = const_cast<Timeline&>(t).GetEffect(i)->GetName();
+    playerScenes += name == "Player";
+    productionScenes += name == "Player_QOR";
+  }
+  EXPECT_GE(playerScenes, 3);
+  EXPECT_GE(productionScenes, 6);
+
+  // The picture changes where the music does: on the first bar of every section.
+  for (const content::MusicSection& section : content::kMusicSections) {
+    const std::uint32_t at = static_cast<std::uint32_t>(section.firstBar) * content::kBarMs;
+    EXPECT_TRUE(cuts.count(at)) << "no cut at " << section.name << " (" << at << " ms)";
+  }
 
   // Walk the timeline as the frame composition does: a block drawn after another is added
   // when its track differs from the previous block's, alpha-blended when it is the same.

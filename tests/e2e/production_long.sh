@@ -1,7 +1,9 @@
 # The default production as a person plays it: the launcher's "Window" and Enter, then the
 # whole production without a key pressed. The player must end by itself, with exit code 0 and
-# nothing reported, once the timeline is over (the music's length less 4 s). Also checks that
-# the pack's sequence reads as the committed list of blocks.
+# nothing reported, once the timeline is over (the music's length less 4 s). On the way, the
+# window is looked at 20 times spread over the whole production: the picture is never black
+# nor one flat colour. Also checks that the pack's sequence reads as the committed list of
+# blocks.
 source "$(dirname "$0")/lib/common.bash"
 EXPECTED_DUMP="$(dirname "$0")/../content/qor-edl-dump.expected"
 SEQUENCE='C:\Trabalho\democode\zephkit\demos\qor.txt'
@@ -11,7 +13,7 @@ note "the pack's sequence reads as the expected blocks"
   || { cat "$WORK/dump.err"; fail "edl dump failed"; }
 diff -u "$EXPECTED_DUMP" "$WORK/dump.txt" || fail "the sequence's blocks differ from $EXPECTED_DUMP"
 length_ms=$(sed -n 's/^length\t//p' "$WORK/dump.txt")
-[ "$length_ms" -ge 90000 ] || fail "the production is only $length_ms ms long"
+[ "$length_ms" -ge 180000 ] || fail "the production is only $length_ms ms long"
 
 note "the whole production plays and ends by itself after ${length_ms} ms"
 mkdir -p "$WORK/play"
@@ -22,9 +24,20 @@ id=$(wait_window Nimbral) || fail "the launcher did not appear"
 press "$id" alt+w Return
 main=$(wait_window zephview 30) || { cat "$WORK/play.err"; fail "no main window"; }
 started=$(date +%s%N)
-sleep 20
-screenshot "$main" "$WORK/mid.png"
-[ "$(convert "$WORK/mid.png" -format '%[fx:mean>0.01]' info:)" = 1 ] || fail "the window is black 20 s in"
+# Loading takes a few seconds after the window appears; the first look comes after the intro's
+# fade from black, the last before the outro's fade to black.
+for ((k = 0; k < 20; k++)); do
+  at_ms=$(( 8000 + k * (length_ms - 16000) / 19 ))
+  while [ $(( ($(date +%s%N) - started) / 1000000 )) -lt "$at_ms" ]; do sleep 0.2; done
+  shot="$WORK/look$k.png"
+  screenshot "$main" "$shot"
+  # The scope: the middle band of the window, between the letterbox bars.
+  read -r mean spread < <(convert "$shot" -gravity center -crop 100%x40%+0+0 +repage -colorspace Gray \
+    -format '%[fx:mean] %[fx:standard_deviation]\n' info:)
+  note "look $k at ${at_ms} ms: mean $mean, spread $spread"
+  awk -v m="$mean" 'BEGIN { exit !(m > 0.01) }' || fail "the picture is black at ${at_ms} ms ($shot)"
+  awk -v s="$spread" 'BEGIN { exit !(s > 0.01) }' || fail "the picture is one flat colour at ${at_ms} ms ($shot)"
+done
 limit=$(( length_ms / 1000 + 60 ))
 wait_exit "$pid" "$limit"; rc=$RC
 elapsed_ms=$(( ($(date +%s%N) - started) / 1000000 ))

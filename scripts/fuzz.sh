@@ -98,6 +98,7 @@ for t in $targets; do
   mkdir -p "$artifacts"
   executions=0
   runs=0
+  peak_rss=0
   start=$(date +%s)
   while :; do
     left=$((start + seconds - $(date +%s)))
@@ -112,6 +113,8 @@ for t in $targets; do
     n=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
     [ -n "$n" ] || n=$(sed -n 's/^#\([0-9][0-9]*\).*/\1/p' "$log" | tail -1)
     executions=$((executions + ${n:-0}))
+    r=$(sed -n 's/^stat::peak_rss_mb: *//p' "$log" | tail -1)
+    [ -n "$r" ] && [ "$r" -gt "$peak_rss" ] && peak_rss=$r
     if [ "$rc" -ne 0 ]; then
       if [ -z "$(ls -A "$artifacts")" ]; then
         echo "fuzz.sh: fuzz_$t stopped (status $rc) without a finding:" >&2; tail -20 "$log" >&2
@@ -128,8 +131,8 @@ for t in $targets; do
     echo "fuzz $t: finding $build/findings/$t-$(basename "$a")"
   done
   [ "$findings" -eq 0 ] || found_any=1
-  line=$(printf 'fuzz %-10s %12d executions in %5d s, %d finding(s), corpus %d inputs' "$t" "$executions" \
-    "$(( $(date +%s) - start ))" "$findings" "$(find "$corpus_root/$t" -type f | wc -l)")
+  line=$(printf 'fuzz %-10s %12d executions in %5d s, %d finding(s), corpus %d inputs, peak RSS %d MB' "$t" \
+    "$executions" "$(( $(date +%s) - start ))" "$findings" "$(find "$corpus_root/$t" -type f | wc -l)" "$peak_rss")
   echo "$line"
   summary+=("$line")
 done

@@ -183,6 +183,8 @@ struct VideoWriter::State {
         video->global_quality = FF_QP2LAMBDA * s.quality;
       }
     }
+    if (!s.preset.empty() && av_opt_find(video->priv_data, "preset", nullptr, 0, 0))
+      av_dict_set(&options, "preset", s.preset.c_str(), 0);
     if (format->oformat->flags & AVFMT_GLOBALHEADER) video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     videoStream->time_base = video->time_base;
     videoStream->avg_frame_rate = video->framerate;

@@ -24,6 +24,7 @@ struct VideoWriterSettings {
   std::int64_t bitRate = 0;  // 0 = the encoder's default
   int audioRate = 0;         // 0 = no audio stream
   int audioChannels = 2;
+  std::string preset;        // the encoder's speed preset where it has one (libx264: "veryfast", ...); empty = its default
   std::string audioCodec;    // libavcodec encoder name ("flac", "aac", "pcm_s16le"); empty = the container's default
 };
 

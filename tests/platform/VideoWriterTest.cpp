@@ -247,6 +247,7 @@ TEST(VideoWriter, FailuresNameFileAndStep) {
     std::string path, format, codec;
     int width, height, fps, audioRate;
     std::string audioCodec, want;
+    std::string preset = "";
   };
   const Bad cases[] = {
       {dir / "odd.avi", "", "", 33, 17, 24, 0, "", "mpeg4 needs an even width and height, not 33x17"},
@@ -259,6 +260,7 @@ TEST(VideoWriter, FailuresNameFileAndStep) {
       {dir / "x.mp4", "", "", 32, 32, 24, 12345, "", "aac cannot take 12345 Hz"},
       {dir / "x.avi", "", "", 32, 32, 24, 44100, "mpeg4", "no audio encoder \"mpeg4\""},
       {dir / "missing/x.avi", "", "", 32, 32, 24, 0, "", "creating " + dir / "missing/x.part.avi"},
+      {dir / "x.mkv", "", "libx264", 32, 32, 24, 0, "", "opening the libx264 encoder", "nosuchpreset"},
   };
   for (const Bad& b : cases) {
     VideoWriterSettings s;
@@ -270,6 +272,7 @@ TEST(VideoWriter, FailuresNameFileAndStep) {
     s.fps = b.fps;
     s.audioRate = b.audioRate;
     s.audioCodec = b.audioCodec;
+    s.preset = b.preset;
     std::string error;
     EXPECT_FALSE(VideoWriter::Open(s, &error)) << b.want;
     EXPECT_EQ(error.rfind("VideoWriter: " + b.path + ": ", 0), 0u) << error;

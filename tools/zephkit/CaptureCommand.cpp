@@ -221,6 +221,8 @@ int CaptureCommand(const Args& args) {
   video.fps = static_cast<int>(fps);
   // MPEG-4 part 2 at its default rate is blurred beyond use: a fixed fine quantiser instead.
   if ((codec.empty() ? VideoWriter::DefaultVideoCodec(output, "") : codec) == "mpeg4") video.quality = 2;
+  // libx264 at its default preset takes longer than drawing the frame; "veryfast" keeps up.
+  video.preset = "veryfast";
   if (music) {
     video.audioRate = music->Rate();
     video.audioChannels = music->Channels();

@@ -278,6 +278,15 @@ const std::vector<TextureDesign>& TextureDesigns() {
          const double cone = Smooth(0.35, 0.0, std::fabs(u - 0.5) - v * 0.25);
          return Add(Scale(p, 0.6), Scale(Rgb{0.9, 0.8, 0.6}, cone * 0.5));
        }},
+      // A dark floor of faint blue lines running to the horizon: the scene the glow keeps.
+      {"void", 512,
+       [](double u, double v) {
+         if (v < 0.55) return Rgb{0.01, 0.01, 0.03 + 0.04 * v};
+         const double depth = (v - 0.55) / 0.45, x = (u - 0.5) / (0.05 + depth);
+         const double line = std::max(Smooth(0.06, 0.0, std::fabs(x * 4 - std::round(x * 4))),
+                                      Smooth(0.08, 0.0, std::fabs(std::fmod(1 / (depth + 0.05), 1.0) - 0.5) * depth));
+         return Mix(Rgb{0.01, 0.01, 0.04}, Rgb{0.10, 0.12, 0.35}, line * depth);
+       }},
       // The picture the echoes grow about: a polaroid-like frame around a sunny field.
       {"photo", 256,
        [](double u, double v) {
@@ -1083,9 +1092,9 @@ ase::Scene QorLimbic() {
   }
   q.s.groups.push_back(core);
   q.Emitter(1, {0, -10, 0});
-  q.GroupBox(1, {-95, 45, 4});
-  q.GroupBox(2, {95, 45, 4});
-  q.GroupBox(3, {0, -70, 4});
+  q.GroupBox(1, {-62, 16, 4});
+  q.GroupBox(2, {62, 16, 4});
+  q.GroupBox(3, {0, -24, 4});
   return q.Finish({8, 0, 0});
 }
 
@@ -1125,8 +1134,8 @@ ase::Scene QorBairro() {
     q.Line(l, {{x0 + 2, base, 3}, {x0 + 2, eave, 3}, {x0 + 20, ridge, 3}, {x0 + 38, eave, 3}, {x0 + 38, base, 3}},
            {1.0, 0.55 + 0.08 * l, 0.25});
   }
-  q.Emitter(1, {-125, -10, 0});
-  q.Emitter(2, {125, -10, 0});
+  q.Emitter(1, {-62, -22, 0});
+  q.Emitter(2, {62, -22, 0});
   return q.Finish({12, 5, 0});
 }
 
@@ -1147,14 +1156,57 @@ ase::Scene QorHeadphones() {
   q.Line(5, Arc(10, {34, -10, 4}, 5, kPi, 3 * kPi - 0.4), steel, &phones);
   q.Line(6, Curve(8, [](double t) { return Vec3{-34 - 6 * std::sin(t * kPi), -19 - 30 * t, 4}; }), steel, &phones);
   q.s.groups.push_back(phones);
-  for (int g = 1; g <= 6; ++g) {
-    const double a = kPi / 2 + (g - 1) * kPi / 3;
-    q.GroupBox(g, {95 * std::cos(a) * 1.2, 62 * std::sin(a), 4});
-  }
+  // A row of small copies either side, within the wide letterbox's height.
+  const double rowX[6] = {-78, -60, -44, 44, 60, 78}, rowY[6] = {14, -16, 18, -18, 16, -14};
+  for (int g = 1; g <= 6; ++g) q.GroupBox(g, {rowX[g - 1], rowY[g - 1], 4});
   q.Line(10, Arc(7, {0, -6, 4}, 20, -0.6, 0.6), {0.3, 1.0, 0.8});
   q.Line(11, Arc(7, {0, -6, 4}, 20, kPi - 0.6, kPi + 0.6), {0.3, 1.0, 0.8});
   q.Line(12, Arc(9, {0, -6, 4}, 24, -kPi / 2 - 0.7, -kPi / 2 + 0.7), {0.6, 0.9, 1.0});
   return q.Finish({5, 3, 0});
+}
+
+// A letter M of four strokes (a group) whose 25 copies open like a flower, the scene itself
+// kept in the glow, two columns of sparks.
+ase::Scene QorM() {
+  QorScene q(5.0, 240);
+  q.Layer("Backdrop", "void", {0, 0, -90}, 400, 300);
+  ase::Group letter;
+  letter.name = "Group01";
+  letter.helperPosition = {0, 0, 4};
+  const ase::Colour neon{1.0, 0.3, 0.7};
+  q.Line(2, Curve(6, [](double t) { return Vec3{-18, -20 + 40 * t, 4}; }), neon, &letter);
+  q.Line(3, Curve(6, [](double t) { return Vec3{-18 + 18 * t, 20 - 24 * t, 4}; }), neon, &letter);
+  q.Line(4, Curve(6, [](double t) { return Vec3{18 * t, -4 + 24 * t, 4}; }), neon, &letter);
+  q.Line(5, Curve(6, [](double t) { return Vec3{18, 20 - 40 * t, 4}; }), neon, &letter);
+  q.s.groups.push_back(letter);
+  q.Line(1, Curve(14, [](double t) { return Vec3{-70 + 140 * t, -30 + 2 * std::sin(t * 12), 2}; }),
+         {0.4, 0.6, 1.0});
+  for (int g = 1; g <= 25; ++g) {
+    const double a = g * 2.4, r = 2 + 1.2 * g;
+    q.GroupBox(g, {r * std::cos(a) * 1.6, r * std::sin(a) * 0.6 - 10, 4});
+  }
+  q.Emitter(0, {-70, -20, 0});
+  q.Emitter(1, {70, -20, 0});
+  return q.Finish({6, 2, 0});
+}
+
+// Mushrooms in a wood at dusk, their outlines glowing.
+ase::Scene QorShrooms() {
+  QorScene q(5.0, 200);
+  q.Layer("Backdrop", "orchard", {0, 0, -80}, 330, 250);
+  const double xs[3] = {-45, 0, 42}, size[3] = {16, 22, 13};
+  int l = 1;
+  for (int i = 0; i < 3; ++i) {
+    const Vec3 foot{xs[i], -32, 4};
+    const double r = size[i], stem = size[i] * 1.1;
+    const ase::Colour cap{1.0, 0.35 + 0.2 * i, 0.25}, white{0.9, 0.85, 0.7};
+    q.Line(l++, Arc(12, foot + Vec3{0, stem, 0}, r, 0, kPi), cap);
+    q.Line(l++, {foot + Vec3{-r, stem, 0}, foot + Vec3{r, stem, 0}}, cap);
+    q.Line(l++, {foot + Vec3{-r * 0.25, 0, 0}, foot + Vec3{-r * 0.2, stem, 0}}, white, nullptr,
+           [&](int k, const Vec3& at) { return k == 1 ? Sway(q.s.lastFrame, at, 1.5, i) : ase::VectorTrack{}; });
+    q.Line(l++, {foot + Vec3{r * 0.25, 0, 0}, foot + Vec3{r * 0.2, stem, 0}}, white);
+  }
+  return q.Finish({5, 2, 0});
 }
 
 struct SceneEntry {
@@ -1187,6 +1239,11 @@ const std::vector<SceneEntry>& Entries() {
       {{"qor_headphones_ANIM", "Player_QOR", "headphones_ANIM", 0, {},
         "headphones of light with sound waves echoing, six small copies turning in"},
        &QorHeadphones},
+      {{"qor_m_ANIM", "Player_QOR", "m_ANIM", 0, {},
+        "a letter M of light whose 25 copies open like a flower in the glow, two columns of sparks"},
+       &QorM},
+      {{"qor_shrooms_ANIM", "Player_QOR", "shrooms_ANIM", 0, {}, "three mushrooms in a wood at dusk, their outlines glowing"},
+       &QorShrooms},
   };
   return entries;
 }

@@ -28,6 +28,8 @@ std::string Factors(const Vec3& s) { return Num(s.x) + "\t" + Num(s.z) + "\t" + 
 std::string Rgb(const Colour& c) { return Num(c.r) + "\t" + Num(c.g) + "\t" + Num(c.b); }
 
 std::string Quoted(const std::string& name) {
+  // An empty pair of quotes is read as the two quote characters themselves.
+  if (name.empty()) throw Error("AseWriter: a name is empty.");
   for (char c : name)
     if (c == '"' || c == '{' || c == '}' || c == '\n' || c == '\r')
       throw Error("AseWriter: the name \"" + name + "\" cannot be written.");

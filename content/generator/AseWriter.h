@@ -131,8 +131,8 @@ struct Scene {
   std::vector<Group> groups;
 };
 
-// The scene as ASE text. Names must not hold a double quote, a brace or a line break (the
-// format has no escapes for them): such a name raises an Error, as do a key out of frame
+// The scene as ASE text. Names must not be empty or hold a double quote, a brace or a line
+// break (the format has no escapes for them): such a name raises an Error, as do a key out of frame
 // order, a frame outside the scene, a face or texture face naming a missing vertex, a Bezier
 // rotation and a material index outside the materials.
 std::string WriteAse(const Scene& scene);

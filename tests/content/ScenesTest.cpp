@@ -72,7 +72,9 @@ ase::Scene SmallScene(const std::string& bitmap) {
   m.uTiling = 2;
   m.vTiling = 3;
   s.materials.push_back(m);
-  s.materials.push_back(ase::Material{});  // no map
+  ase::Material plain;  // no map
+  plain.name = "Plain";
+  s.materials.push_back(plain);
 
   ase::Geometry tri;
   tri.node.name = "Tri";
@@ -258,6 +260,7 @@ TEST(AseWriter, RefusesWhatTheFormatCannotHold) {
   } cases[] = {
       {"quote in a name", [](ase::Scene& s) { s.meshes[0].node.name = "A\"B"; },
        "AseWriter: the name \"A\"B\" cannot be written."},
+      {"empty name", [](ase::Scene& s) { s.lights[0].node.name.clear(); }, "AseWriter: a name is empty."},
       {"brace in a name", [](ase::Scene& s) { s.materials[0].name = "x}"; },
        "AseWriter: the name \"x}\" cannot be written."},
       {"keys out of order", [](ase::Scene& s) { s.meshes[0].node.positionTrack.keys[2].frame = 10; },

@@ -24,6 +24,15 @@ head -c 100 "$BIN/ZUL-Silo.zul" > "$WORK/truncated/ZUL-Silo.zul"
 run_bad missing "Slacker: Error opening the pack file for reading." "$BIN/zephview-dev" --mode 0 --window
 run_bad damaged "Slacker: Bad signature." "$BIN/zephview-dev" --mode 0 --window
 run_bad truncated "Slacker: Unexpected end of the pack file." "$BIN/zephview-dev" --mode 0 --window
+# A pack the fuzz target found (an entry whose stream does not inflate): the same text from the
+# player (exit 0, a box) and from zephkit (non-zero exit).
+mkdir -p "$WORK/fuzzed"
+cp "${ZEPH_TEST_FIXTURES:-$(dirname "$0")/../fixtures}/regress/pack_failed_entry.zul" "$WORK/fuzzed/ZUL-Silo.zul"
+run_bad fuzzed "Slacker: Error decompressing a file." "$BIN/zephview-dev" --mode 0 --window
+rc=0
+"$BIN/zephkit" pack list "$WORK/fuzzed/ZUL-Silo.zul" >"$WORK/kit.out" 2>"$WORK/kit.err" || rc=$?
+[ "$rc" != 0 ] || fail "zephkit pack list of the fuzzed pack: exit code 0"
+grep -qxF "zephkit: Slacker: Error decompressing a file." "$WORK/kit.err" || { cat "$WORK/kit.err"; fail "zephkit: no text"; }
 
 note "without a display the text goes to standard error only"
 mkdir -p "$WORK/headless"

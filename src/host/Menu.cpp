@@ -53,6 +53,11 @@ void System::ShowMenu(int x, int y) {
     timeline->DrawMessage();
   };
   const int command = Sys().TrackPopupMenu(window, menu, x, y, redraw);
+  // Takes the menu off the screen before a command that opens a window of its own over it.
+  auto eraseMenu = [&] {
+    redraw();
+    Sys().SwapBuffers(deviceContext);
+  };
 
   if (command == 0) {
     restore();
@@ -90,6 +95,7 @@ void System::ShowMenu(int x, int y) {
       case kMenuAspect235: SetAspectFromClient(window, 3); break;
       case kMenuScreenshot: TakeScreenshot(); break;
       case kMenuRenderAvi:
+        eraseMenu();
         RenderAvi(timeline->GetCurrentEffect());
         timeline->TogglePause();
         break;
@@ -97,6 +103,7 @@ void System::ShowMenu(int x, int y) {
       case kMenuGLCapabilities: {
         std::string text;
         if (!GetGLCapabilities(&text)) throw Error("System: Error getting OpenGL capabilities.");
+        eraseMenu();
         Sys().MessageBox(text.c_str(), "OpenGL capabilities", MB_SETFOREGROUND | MB_ICONINFORMATION);
         timeline->TogglePause();
         break;

@@ -124,6 +124,9 @@ bool DdsFits(const std::uint8_t* p, std::size_t n, std::uint32_t maxSide) {
 // with the flags it is given.
 template <class Load, class Head>
 bool HeaderFits(FREE_IMAGE_FORMAT format, std::uint32_t maxSide, Load load, Head head) {
+  // FreeImage's Photoshop decoder copies past its buffers on damaged layer data (a 180-byte
+  // file is enough): those files are not decoded either.
+  if (format == FIF_PSD) return false;
   if (!FreeImage_FIFSupportsNoPixels(format)) {
     if (format != FIF_GIF && format != FIF_DDS) return false;
     const std::string bytes = head();

@@ -8,7 +8,8 @@
 // Pictures are checked before they are decoded: the size their header claims must fit a
 // texture, so a small file cannot make the program allocate and decode gigabytes. Formats
 // whose size cannot be read before decoding (FreeImage reads no header alone of them, and GIF
-// and DDS are read here) are not decoded: KOALA, IFF, MNG, WBMP, XBM, G3, SGI, J2K, JP2, PICT.
+// and DDS are read here) are not decoded: KOALA, IFF, MNG, WBMP, XBM, G3, SGI, J2K, JP2, PICT;
+// nor is PSD, whose decoder writes past its buffers on damaged files.
 #pragma once
 
 #include <cstdint>

@@ -119,10 +119,12 @@ Bytes Dds(std::uint32_t w, std::uint32_t h) {
 // Formats whose loader cannot stop after the header used to be decoded whole and checked
 // afterwards: a DDS of a few hundred bytes claiming an enormous size made the decoder ask for
 // it. GIF and DDS sizes are now read from their first bytes; the other such formats are not
-// decoded at all.
+// decoded at all, nor is PSD, whose decoder overran its buffer on a damaged file.
 TEST(HostilePictures, SizesOfFormatsWithoutAHeaderReaderAreCheckedFirst) {
   const Bytes found = packtest::ReadFile(Regress("picture_huge_claim.dds"));
+  const Bytes foundPsd = packtest::ReadFile(Regress("picture_layer_overflow.psd"));
   ASSERT_FALSE(found.empty());
+  ASSERT_FALSE(foundPsd.empty());
   const std::string xbm = "#define t_width 8\n#define t_height 2\nstatic char t_bits[] = {0xff, 0x00, 0xff, 0x00};\n";
   const struct {
     const char* name;
@@ -137,6 +139,7 @@ TEST(HostilePictures, SizesOfFormatsWithoutAHeaderReaderAreCheckedFirst) {
       {"many.dds", Dds(16000, 16000), 0, 0},
       {"found.dds", found, 0, 0},
       {"lines.xbm", Text(xbm), 0, 0},
+      {"found.psd", foundPsd, 0, 0},  // the decoder wrote past its buffer
   };
   std::vector<std::pair<std::string, Bytes>> entries;
   for (const auto& c : cases) {

@@ -21,7 +21,10 @@ void Timeline::ReloadSequence(const std::string& text, EffectHost* host) {
   };
   std::vector<FX*> running(effects.begin(), effects.begin() + effectCount);
   std::unique_ptr<SequenceDraft> draft = ReadSequenceDraft(text, std::move(running), pack, host, musicLength);
-  // New effects load here, without the loading screen; one that fails drops the whole draft.
+  // New effects load here, without the loading screen, in the plain OpenGL state they load in
+  // at start-up (the next frame sets the current effect's up again); one that fails drops the
+  // whole draft.
+  PopCurrentStates();
   for (FX* fx : draft->GetEffects())
     if (draft->IsCreated(fx)) fx->Load(nullptr);
   SwapSequence(*draft, std::move(newMusic));

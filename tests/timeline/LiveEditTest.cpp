@@ -188,7 +188,9 @@ TEST_F(LiveEditTest, TimeAndPauseStateStayWithEveryKindOfClock) {
       if (paused) {
         tl->Frame(kFramePause);
         EXPECT_FALSE(tl->IsPaused());
-        if (c.music) EXPECT_TRUE(CurrentMusic()->playing);
+        if (c.music) {
+          EXPECT_TRUE(CurrentMusic()->playing);
+        }
         Advance(1000);
         EXPECT_EQ(Render(), 4000u);
       }

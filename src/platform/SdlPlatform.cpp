@@ -28,6 +28,7 @@
 #include "platform/Overlay.h"
 #include "platform/ScaledScreen.h"
 #include "platform/SdlDialog.h"
+#include "platform/SdlRenderAvi.h"
 
 struct PlatformWindow {
   SDL_Window* sdl = nullptr;
@@ -132,6 +133,23 @@ class SdlPlatform final : public Platform {
     if (!VideoReady()) return -1;
     return RunSdlDialog(dialog, [this](const SDL_Event& e) { Translate(e); });
   }
+
+  int ShowRenderAviDialog(RenderAviChoice* choice) override {
+    if (!choice || !VideoReady()) return -1;
+    return RunRenderAviDialog(choice, [this](const SDL_Event& e) { Translate(e); });
+  }
+
+  bool OpenProgressDialog(int x, int y) override {
+    if (!VideoReady()) return false;
+    progress_ = SdlProgressDialog::Open(x, y);
+    return progress_ != nullptr;
+  }
+
+  bool UpdateProgressDialog(int percent) override {
+    return progress_ && progress_->Update(percent, [this](const SDL_Event& e) { Translate(e); });
+  }
+
+  void CloseProgressDialog() override { progress_.reset(); }
 
   int TrackPopupMenu(HWND owner, const std::vector<MenuItem>& menu, int x, int y,
                      const std::function<void()>& redraw) override {
@@ -780,6 +798,7 @@ class SdlPlatform final : public Platform {
   std::deque<MSG> posted_;
   std::deque<MSG> translated_;
   HWND keyboardTarget_ = nullptr;
+  std::unique_ptr<SdlProgressDialog> progress_;  // the render's progress dialog while it is open
   // What a full-screen popup does: nothing yet, switch to mode_, or cover the desktop with a
   // picture of pictureWidth_ x pictureHeight_.
   enum FullscreenKind { NoFullscreen, ExactMode, DesktopPicture };

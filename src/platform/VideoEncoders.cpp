@@ -1,0 +1,162 @@
+#include "platform/VideoEncoders.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/log.h>
+#include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <set>
+
+namespace {
+
+bool IsHardwareFormat(AVPixelFormat f) {
+  const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(f);
+  return !d || (d->flags & AV_PIX_FMT_FLAG_HWACCEL);
+}
+
+// The picture format the writer gives the encoder: plain 4:2:0 for lossy encoders that take it,
+// else the format closest to BGR24; AV_PIX_FMT_NONE when swscale cannot make any it takes.
+AVPixelFormat PictureFormat(const AVCodec* codec) {
+  const AVPixelFormat* list = codec->pix_fmts;
+  if (!list) return AV_PIX_FMT_NONE;
+  const AVCodecDescriptor* desc = avcodec_descriptor_get(codec->id);
+  const bool lossless = desc && (desc->props & AV_CODEC_PROP_LOSSLESS) && !(desc->props & AV_CODEC_PROP_LOSSY);
+  if (!lossless)
+    for (const AVPixelFormat* p = list; *p != AV_PIX_FMT_NONE; ++p)
+      if (*p == AV_PIX_FMT_YUV420P) return *p;
+  int loss = 0;
+  const AVPixelFormat best = avcodec_find_best_pix_fmt_of_list(list, AV_PIX_FMT_BGR24, 0, &loss);
+  if (best == AV_PIX_FMT_NONE || IsHardwareFormat(best) || !sws_isSupportedOutput(best)) return AV_PIX_FMT_NONE;
+  return best;
+}
+
+bool HasPrivateOption(const AVCodec* codec, const char* name) {
+  if (!codec->priv_class) return false;
+  const AVClass* cls = codec->priv_class;
+  return av_opt_find(&cls, name, nullptr, 0, AV_OPT_SEARCH_FAKE_OBJ) != nullptr;
+}
+
+bool IsWrapper(const AVCodec* codec) { return std::strncmp(codec->name, "lib", 3) == 0; }
+
+// Opens the encoder on a small picture: encoders that need a device, a licence switch or a
+// format this build lacks fail here rather than at the first frame of a render. The sides are
+// even but no multiple of 4, as a scope's may be: encoders that want multiples of 8 or 16 are
+// no use for arbitrary window sizes.
+bool OpensHere(const AVCodec* codec, AVPixelFormat format) {
+  AVCodecContext* c = avcodec_alloc_context3(codec);
+  if (!c) return false;
+  c->width = 66;
+  c->height = 50;
+  c->pix_fmt = format;
+  c->time_base = AVRational{1, 24};
+  c->framerate = AVRational{24, 1};
+  c->gop_size = 300;
+  c->thread_count = 1;
+  const bool ok = avcodec_open2(c, codec, nullptr) >= 0;
+  avcodec_free_context(&c);
+  return ok;
+}
+
+void Describe(const AVCodec* codec, VideoEncoderInfo& info) {
+  const AVCodecDescriptor* desc = avcodec_descriptor_get(codec->id);
+  const int props = desc ? desc->props : 0;
+  const bool intraOnly = (props & AV_CODEC_PROP_INTRA_ONLY) != 0;
+  const bool lossless = (props & AV_CODEC_PROP_LOSSLESS) && !(props & AV_CODEC_PROP_LOSSY);
+  std::vector<std::string>& caps = info.capabilities;
+  if (intraOnly) caps.push_back("Intra-only: every frame is a key frame");
+  if (props & AV_CODEC_PROP_LOSSLESS) caps.push_back(lossless ? "Lossless" : "Lossless mode available");
+  if (props & AV_CODEC_PROP_LOSSY) caps.push_back("Lossy");
+  if (props & AV_CODEC_PROP_REORDER) caps.push_back("Reorders frames (B-frames)");
+  if (codec->capabilities & AV_CODEC_CAP_DELAY) caps.push_back("Delays output (buffered frames)");
+  if (codec->capabilities & (AV_CODEC_CAP_FRAME_THREADS | AV_CODEC_CAP_SLICE_THREADS | AV_CODEC_CAP_OTHER_THREADS))
+    caps.push_back("Multi-threaded");
+
+  AVCodecContext* c = avcodec_alloc_context3(codec);  // the encoder's own defaults
+  const int gop = c ? c->gop_size : -1;
+  info.defaultBitRate = c ? c->bit_rate : 0;
+  avcodec_free_context(&c);
+  info.defaultKeyInterval = intraOnly ? 1 : (gop > 0 ? gop : -1);
+
+  if (std::strcmp(codec->name, "libx264") == 0) {
+    // The writer drives x264's constant rate factor.
+    info.qualityMin = 0;
+    info.qualityMax = 51;
+    info.defaultQuality = 23;
+    caps.push_back("Quality: constant rate factor 0-51");
+  } else if (!lossless && (HasPrivateOption(codec, "mpv_flags") || std::strcmp(codec->name, "libxvid") == 0 ||
+                           std::strcmp(codec->name, "libtheora") == 0)) {
+    info.qualityMin = 1;
+    info.qualityMax = 31;
+    caps.push_back("Quality: quantiser scale 1-31");
+  }
+  info.usesBitRate = !lossless;
+  if (info.usesBitRate) caps.push_back("Bit rate target");
+}
+
+}  // namespace
+
+std::vector<VideoEncoderInfo> ListVideoEncoders(std::size_t limit) {
+  std::vector<VideoEncoderInfo> found;
+  const AVOutputFormat* avi = av_guess_format("avi", nullptr, nullptr);
+  if (!avi || !avi->codec_tag) return found;
+  // Encoders that cannot open print why; that is no news to the user of a list.
+  const int level = av_log_get_level();
+  av_log_set_level(AV_LOG_QUIET);
+  std::set<std::string> seen;
+  void* it = nullptr;
+  while (const AVCodec* codec = av_codec_iterate(&it)) {
+    if (found.size() >= limit) break;
+    if (!av_codec_is_encoder(codec) || codec->type != AVMEDIA_TYPE_VIDEO) continue;
+    if (codec->capabilities & (AV_CODEC_CAP_EXPERIMENTAL | AV_CODEC_CAP_HARDWARE)) continue;
+    if (avcodec_get_hw_config(codec, 0)) continue;  // needs a device
+    // SVT-AV1 writes its banner and errors to standard error past av_log, and its test opening
+    // on a small picture has been seen to hang; libaom and rav1e offer AV1 as well.
+    if (std::strcmp(codec->name, "libsvtav1") == 0) continue;
+    // Theora keeps its set-up in three header packets that an AVI file has no place for: a
+    // player reads one frame fewer than were written.
+    if (std::strcmp(codec->name, "libtheora") == 0) continue;
+    if (avformat_query_codec(avi, codec->id, FF_COMPLIANCE_NORMAL) != 1) continue;
+    const unsigned tag = av_codec_get_tag(avi->codec_tag, codec->id);
+    if (tag == 0) continue;
+    const std::string description = codec->long_name ? codec->long_name : codec->name;
+    if (seen.count(description)) continue;
+    const AVPixelFormat format = PictureFormat(codec);
+    if (format == AV_PIX_FMT_NONE || !OpensHere(codec, format)) continue;
+    seen.insert(description);
+    VideoEncoderInfo info;
+    info.name = codec->name;
+    info.description = description;
+    info.fourcc = tag;
+    info.library = IsWrapper(codec) ? std::string("libavcodec / ") + codec->name : "libavcodec";
+    Describe(codec, info);
+    found.push_back(std::move(info));
+  }
+  av_log_set_level(level);
+  // Sorted as a list box sorts: letter case does not count.
+  std::sort(found.begin(), found.end(), [](const VideoEncoderInfo& a, const VideoEncoderInfo& b) {
+    return std::lexicographical_compare(a.description.begin(), a.description.end(), b.description.begin(),
+                                        b.description.end(), [](char x, char y) {
+                                          return std::tolower(static_cast<unsigned char>(x)) <
+                                                 std::tolower(static_cast<unsigned char>(y));
+                                        });
+  });
+  return found;
+}
+
+std::string FourccLabel(std::uint32_t fourcc) {
+  std::string text = "'";
+  for (int i = 0; i < 4; ++i) {
+    const unsigned ch = (fourcc >> (8 * i)) & 0xFFu;
+    char c = ch >= 0x20 && ch < 0x7F ? static_cast<char>(ch) : '?';
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    text += c;
+  }
+  return text + "'\n";
+}

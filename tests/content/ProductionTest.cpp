@@ -100,12 +100,20 @@ Bytes EntryBytes(Slacker& pack, const std::string& name) {
   return Bytes(entry->GetData(), entry->GetData() + entry->GetSize());
 }
 
+// Sanitizer builds draw the videos' frames many times slower: there the tests read the pack
+// the build made, and the plain build alone checks that a second build gives the same bytes.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitizerBuild = true;
+#else
+constexpr bool kSanitizerBuild = false;
+#endif
+
 // One pack built for all tests of this file.
 class Production : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     dir = new ScratchDir;
-    packPath = new std::string(BuildProduction(*dir));
+    packPath = new std::string(kSanitizerBuild && Exists(kBuiltPack) ? kBuiltPack : BuildProduction(*dir));
   }
   static void TearDownTestSuite() {
     delete packPath;
@@ -160,6 +168,7 @@ bool LastOggPage(const Bytes& ogg, std::uint64_t& granule, std::uint32_t& serial
 // The pack the build made from the same sources is the other build (a second one is made
 // here when the build has not made one).
 TEST_F(Production, BuildingTwiceGivesTheSamePack) {
+  if (*packPath == kBuiltPack) GTEST_SKIP() << "sanitizer build: the plain build compares two builds";
   std::unique_ptr<ScratchDir> second;
   std::string again = kBuiltPack;
   if (!Exists(again)) {

@@ -24,29 +24,43 @@ id=$(wait_window Nimbral) || fail "the launcher did not appear"
 press "$id" alt+w Return
 main=$(wait_window zephview 30) || { cat "$WORK/play.err"; fail "no main window"; }
 started=$(date +%s%N)
-# Loading takes a few seconds after the window appears; the first look comes after the intro's
-# fade from black, the last before the outro's fade to black.
+# The window is looked at about twice a second until the player ends. The production's clock
+# starts when loading is over and the player closes itself when it reaches the length, so
+# playback began `length` before the end: the looks at 20 times spread over it are picked out
+# afterwards, the first after the intro's fade from black, the last before the outro's fade.
+mkdir -p "$WORK/looks"
+limit_ms=$(( length_ms + 120000 ))
+while kill -0 "$pid" 2>/dev/null; do
+  now_ms=$(( ($(date +%s%N) - started) / 1000000 ))
+  [ "$now_ms" -le "$limit_ms" ] || break
+  import -window "$main" -resize 320x240 "$WORK/looks/$now_ms.png" 2>/dev/null || rm -f "$WORK/looks/$now_ms.png"
+  sleep 0.3
+done
+wait_exit "$pid" 10; rc=$RC
+elapsed_ms=$(( ($(date +%s%N) - started) / 1000000 ))
+playing_ms=$(( elapsed_ms - length_ms ))
+note "playback began ${playing_ms} ms after the window appeared"
 for ((k = 0; k < 20; k++)); do
   at_ms=$(( 8000 + k * (length_ms - 16000) / 19 ))
-  while [ $(( ($(date +%s%N) - started) / 1000000 )) -lt "$at_ms" ]; do sleep 0.2; done
-  shot="$WORK/look$k.png"
-  screenshot "$main" "$shot"
+  want=$(( playing_ms + at_ms ))
+  shot=$(ls "$WORK/looks" | sed 's/\.png$//' | awk -v w="$want" '
+    { d = $1 - w; if (d < 0) d = -d; if (best == "" || d < bestd) { best = $1; bestd = d } }
+    END { if (best != "" && bestd <= 1500) print best }')
+  [ -n "$shot" ] || fail "no look at the window near ${at_ms} ms of the production"
   # The scope: the middle band of the window, between the letterbox bars.
-  read -r mean spread < <(convert "$shot" -gravity center -crop 100%x40%+0+0 +repage -colorspace Gray \
-    -format '%[fx:mean] %[fx:standard_deviation]\n' info:)
+  read -r mean spread < <(convert "$WORK/looks/$shot.png" -gravity center -crop 100%x40%+0+0 +repage \
+    -colorspace Gray -format '%[fx:mean] %[fx:standard_deviation]\n' info:)
   note "look $k at ${at_ms} ms: mean $mean, spread $spread"
-  awk -v m="$mean" 'BEGIN { exit !(m > 0.01) }' || fail "the picture is black at ${at_ms} ms ($shot)"
-  awk -v s="$spread" 'BEGIN { exit !(s > 0.01) }' || fail "the picture is one flat colour at ${at_ms} ms ($shot)"
+  awk -v m="$mean" 'BEGIN { exit !(m > 0.01) }' || fail "the picture is black at ${at_ms} ms ($shot.png)"
+  awk -v s="$spread" 'BEGIN { exit !(s > 0.01) }' || fail "the picture is one flat colour at ${at_ms} ms ($shot.png)"
 done
-limit=$(( length_ms / 1000 + 60 ))
-wait_exit "$pid" "$limit"; rc=$RC
-elapsed_ms=$(( ($(date +%s%N) - started) / 1000000 ))
 note "ended after ${elapsed_ms} ms from the window's appearance, exit code $rc"
 [ "$rc" = 0 ] || fail "the run ended with $rc"
 [ ! -s "$WORK/play.err" ] || { cat "$WORK/play.err"; fail "the run reported an error"; }
 # Loading happens after the window appears, so the run may take a little longer than the
 # timeline, never shorter.
 [ "$elapsed_ms" -ge $(( length_ms - 1000 )) ] || fail "ended after ${elapsed_ms} ms, before the timeline's end"
-[ "$elapsed_ms" -le $(( length_ms + 30000 )) ] || fail "ended after ${elapsed_ms} ms, long after the timeline's end"
+# (Loading 130 film frames and nine scenes takes a while on a busy machine.)
+[ "$elapsed_ms" -le $(( length_ms + 60000 )) ] || fail "ended after ${elapsed_ms} ms, long after the timeline's end"
 no_window zephview || fail "the main window is still there"
 echo "production scenario passed"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the readers' libFuzzer targets (fuzz/, clang, address + undefined-behaviour
 # sanitizers) and runs each of them for SECONDS (default 30), then prints per target the
-# executions run and the findings (crashes, sanitizer reports, time-outs of 10 s, inputs that
+# executions run and the findings (crashes, sanitizer reports, time-outs (10 s, or
+# $ZEPH_FUZZ_TIMEOUT), inputs that
 # make a reader allocate more than 512 MB or hold more than 1 GB).
 #   scripts/fuzz.sh [SECONDS] [--only NAME,...] [--build DIR] [--corpus DIR] [--no-build]
 #     --only     run these targets only (pack sequence ase video subtitles nbody picture)
@@ -105,7 +106,7 @@ for t in $targets; do
     [ "$left" -gt 0 ] || break
     log=$scratch/$t-$runs.log
     rc=0
-    "$program" "$corpus_root/$t" "${dict[@]}" -max_total_time="$left" -timeout=10 -rss_limit_mb=1024 \
+    "$program" "$corpus_root/$t" "${dict[@]}" -max_total_time="$left" -timeout="${ZEPH_FUZZ_TIMEOUT:-10}" -rss_limit_mb=1024 \
       -malloc_limit_mb=512 -max_len="$(max_len "$t")" -close_fd_mask=1 -print_final_stats=1 \
       -artifact_prefix="$artifacts/" >"$log" 2>&1 || rc=$?
     runs=$((runs + 1))

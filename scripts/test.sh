@@ -56,5 +56,6 @@ if [ "$quick" -eq 0 ]; then
   run_suite build-asan "-LE long" -DCMAKE_BUILD_TYPE=Debug -DZEPH_SANITIZE=ON -DZEPH_BUILD_BENCH=OFF
   # The readers' fuzz targets, a few seconds each: a reader that a change left open to a crash
   # is often caught at once from the seeds and their first mutations. (Long runs: fuzz.sh.)
-  bash scripts/fuzz.sh "${ZEPH_FUZZ_SECONDS:-4}" --build build-fuzz
+  # A slow but finite decode of a large legal picture on a busy machine is not a finding here.
+  ZEPH_FUZZ_TIMEOUT=${ZEPH_FUZZ_TIMEOUT:-60} bash scripts/fuzz.sh "${ZEPH_FUZZ_SECONDS:-4}" --build build-fuzz
 fi

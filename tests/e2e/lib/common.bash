@@ -10,6 +10,10 @@ WORK=$(mktemp -d /tmp/zeph-e2e.XXXXXX)
 PIDS=()
 cleanup() {
   for p in "${PIDS[@]:-}"; do [ -n "$p" ] && kill "$p" 2>/dev/null || true; done
+  # A program left waiting in a dialog of a failed step may not end on SIGTERM; its window would
+  # confuse the next scenario on the same display.
+  sleep 0.5
+  for p in "${PIDS[@]:-}"; do [ -n "$p" ] && kill -9 "$p" 2>/dev/null || true; done
   rm -rf "$WORK"
 }
 trap cleanup EXIT

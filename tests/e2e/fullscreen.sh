@@ -5,23 +5,16 @@
 source "$(dirname "$0")/lib/common.bash"
 
 # A display of its own, so the screen size is known.
-for n in $(seq 140 170); do
-  [ -e "/tmp/.X${n}-lock" ] && continue
-  Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-  PIDS+=("$!")
-  export DISPLAY=":$n"
-  for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-  xdpyinfo >/dev/null 2>&1 && break
-done
+own_display 1280x1024x24
 [[ "$(xdpyinfo 2>/dev/null)" == *"1280x1024 pixels"* ]] || fail "no 1280x1024 display"
 
 mkdir -p "$WORK/play"
 make_pack "$WORK/play"
 (cd "$WORK/play" && exec "$BIN/zephview") >"$WORK/play.out" 2>"$WORK/play.err" &
 pid=$!; PIDS+=("$pid")
-id=$(wait_window Nimbral) || fail "the launcher did not appear"
+id=$(window_or_fail Nimbral "$pid" "$WORK/play.err")
 press "$id" Return
-main=$(wait_window zephview 20) || { cat "$WORK/play.err"; fail "no main window"; }
+main=$(window_or_fail zephview "$pid" "$WORK/play.err")
 geom=""
 for _ in $(seq 30); do
   geom=$(geometry "$main")
@@ -56,7 +49,7 @@ wait_exit "$pid" 20; rc=$RC
 note "viewer: Alt+Enter from an 800x600 window to full screen and back"
 (cd "$WORK/play" && exec "$BIN/zephview-dev" --mode 1 --window) >"$WORK/dev.out" 2>"$WORK/dev.err" &
 pid=$!; PIDS+=("$pid")
-main=$(wait_window zephview 20) || { cat "$WORK/dev.err"; fail "no viewer window"; }
+main=$(window_or_fail zephview "$pid" "$WORK/dev.err")
 [ "$(geometry "$main")" = "800x600" ] || fail "the viewer window is $(geometry "$main")"
 sleep 2
 press "$main" alt+Return

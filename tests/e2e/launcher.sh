@@ -6,7 +6,7 @@ note "Exit: exit code 0, the pack is never opened (there is none here)"
 mkdir -p "$WORK/empty"
 (cd "$WORK/empty" && exec "$BIN/zephview") >"$WORK/exit.out" 2>"$WORK/exit.err" &
 pid=$!; PIDS+=("$pid")
-id=$(wait_window Nimbral) || fail "the launcher did not appear"
+id=$(window_or_fail Nimbral "$pid" "$WORK/exit.err")
 screenshot "$id" "$WORK/launcher.png"
 [ "$(convert "$WORK/launcher.png" -format '%[fx:standard_deviation>0.01]' info:)" = 1 ] || fail "the launcher is blank"
 press "$id" Escape
@@ -20,9 +20,9 @@ mkdir -p "$WORK/play"
 make_pack "$WORK/play"
 (cd "$WORK/play" && exec "$BIN/zephview") >"$WORK/play.out" 2>"$WORK/play.err" &
 pid=$!; PIDS+=("$pid")
-id=$(wait_window Nimbral) || fail "the launcher did not appear"
+id=$(window_or_fail Nimbral "$pid" "$WORK/play.err")
 press "$id" alt+w Return
-main=$(wait_window zephview 20) || { cat "$WORK/play.err"; fail "no main window"; }
+main=$(window_or_fail zephview "$pid" "$WORK/play.err")
 sleep 1
 geom=$(geometry "$main")
 note "main window geometry: $geom"

@@ -22,7 +22,7 @@ edit "$(block 1 0 90000 'FX Clouds  0')"
 (cd "$WORK/run" && exec "$BIN/zephview-dev" --sequence-file edit.txt --mode 0 --window) \
   >"$WORK/run.out" 2>"$WORK/run.err" &
 pid=$!; PIDS+=("$pid")
-id=$(wait_window zephview 20) || { cat "$WORK/run.err"; fail "no main window"; }
+id=$(window_or_fail zephview "$pid" "$WORK/run.err")
 
 # The scope is 640x272 at y=104 of the 640x480 client. The console sits at its top right, the
 # status message in a box along its bottom right, both in green; the picture is judged on the

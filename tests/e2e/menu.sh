@@ -8,7 +8,7 @@ mkdir -p "$WORK/run"
 make_pack "$WORK/run"
 (cd "$WORK/run" && exec "$BIN/zephview-dev" --mode 1 --window) >"$WORK/run.out" 2>"$WORK/run.err" &
 pid=$!; PIDS+=("$pid")
-id=$(wait_window zephview 60) || { cat "$WORK/run.err"; fail "no main window"; }
+id=$(window_or_fail zephview "$pid" "$WORK/run.err")
 
 # The menu opens at the click; clicked near the bottom it opens upwards, so its last rows sit
 # just above the click whatever the number of effects: rows are 23 pixels high inside a

@@ -5,6 +5,8 @@
 # nor one flat colour. Also checks that the pack's sequence reads as the committed list of
 # blocks.
 source "$(dirname "$0")/lib/common.bash"
+# A display of its own: the long scenarios run beside the other tests.
+own_display
 EXPECTED_DUMP="$(dirname "$0")/../content/qor-edl-dump.expected"
 SEQUENCE='C:\Trabalho\democode\zephkit\demos\qor.txt'
 
@@ -20,9 +22,9 @@ mkdir -p "$WORK/play"
 make_pack "$WORK/play"
 (cd "$WORK/play" && exec "$BIN/zephview") >"$WORK/play.out" 2>"$WORK/play.err" &
 pid=$!; PIDS+=("$pid")
-id=$(wait_window Nimbral) || fail "the launcher did not appear"
+id=$(window_or_fail Nimbral "$pid" "$WORK/play.err")
 press "$id" alt+w Return
-main=$(wait_window zephview 30) || { cat "$WORK/play.err"; fail "no main window"; }
+main=$(window_or_fail zephview "$pid" "$WORK/play.err")
 started=$(date +%s%N)
 # The window is looked at about twice a second until the player ends. The production's clock
 # starts when loading is over and the player closes itself when it reaches the length, so

@@ -7,7 +7,7 @@ mkdir -p "$WORK/run"
 make_pack "$WORK/run"
 (cd "$WORK/run" && exec "$BIN/zephview-dev" --mode 1 --window) >"$WORK/run.out" 2>"$WORK/run.err" &
 pid=$!; PIDS+=("$pid")
-id=$(wait_window zephview 20) || { cat "$WORK/run.err"; fail "no main window"; }
+id=$(window_or_fail zephview "$pid" "$WORK/run.err")
 [ "$(geometry "$id")" = "800x600" ] || fail "window is $(geometry "$id"), not 800x600"
 # The console sits at the top right of the scope (800x340 at y=130); its first line is pure
 # green. It shows once loading has finished (the effects load one per frame first).
@@ -48,7 +48,7 @@ id=""
 for attempt in 1 2; do
   (cd "$WORK/run" && exec "$BIN/zephview-dev" --mode 5 --fullscreen) >"$WORK/fs.out" 2>"$WORK/fs.err" &
   pid=$!; PIDS+=("$pid")
-  if id=$(wait_window zephview 20); then break; fi
+  if id=$(wait_window zephview 30 "$pid"); then break; fi
   # The display refused the mode: say what it offers, dismiss the box, try once more.
   cat "$WORK/fs.err"; xdpyinfo | grep dimensions || true
   dismiss_box "Error message" 5 || true

@@ -21,6 +21,21 @@ trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 note() { echo "--- $*"; }
 
+# own_display [WxHxD]: starts an Xvfb of the scenario's own (default 1600x1200x24, as the test
+# display) and points DISPLAY at it; the server picks a free display number itself, so
+# scenarios running side by side never meet. Ended with the scenario.
+own_display() {
+  local screen=${1:-1600x1200x24} fifo=$WORK/displayfd n=""
+  mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  PIDS+=("$!")
+  read -r -t 30 n <"$fifo" || true
+  [ -n "$n" ] || fail "could not start an Xvfb of its own"
+  export DISPLAY=":$n"
+  for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && return 0; sleep 0.1; done
+  fail "the Xvfb on $DISPLAY does not answer"
+}
+
 # find_window TITLE -> the id of a mapped top-level window with exactly that title.
 # (Read from the window tree: SDL writes titles as UTF-8 strings, which xdotool's name search
 # does not always match.)
@@ -32,16 +47,43 @@ find_window() {
   return 1
 }
 
-# wait_window TITLE [SECONDS] -> prints the window id
+# wait_window TITLE [SECONDS] [PID] -> prints the window id. With PID, gives up at once when
+# that program has ended. (A minute by default: on a loaded machine a first window can be slow.)
 wait_window() {
-  local title=$1 limit=${2:-20} id
-  for _ in $(seq $((limit * 10))); do
+  local title=$1 limit=${2:-60} pid=${3:-} id
+  local end=$((SECONDS + limit))
+  while [ "$SECONDS" -lt "$end" ]; do
     if id=$(find_window "$title"); then echo "$id"; return 0; fi
+    if [ -n "$pid" ] && ! kill -0 "$pid" 2>/dev/null; then
+      find_window "$title" && return 0
+      return 1
+    fi
     sleep 0.1
   done
   return 1
 }
 
+# window_or_fail TITLE PID ERRFILE [SECONDS] -> prints the window id of program PID, or fails
+# the scenario saying why: whether the program is still running, what it wrote, what the
+# display shows and how busy the machine is.
+window_or_fail() {
+  local title=$1 pid=$2 err=$3 limit=${4:-60} id
+  if id=$(wait_window "$title" "$limit" "$pid"); then echo "$id"; return 0; fi
+  {
+    echo "--- no window \"$title\" after up to ${limit}s"
+    if kill -0 "$pid" 2>/dev/null; then
+      echo "--- the program (pid $pid) is still running:"
+      ps -o pid,stat,etime,time,rss,wchan:20,cmd -p "$pid" || true
+      cat "/proc/$pid/status" 2>/dev/null | grep -E '^(State|Threads|VmRSS)' || true
+    else
+      echo "--- the program (pid $pid) has ended"
+    fi
+    echo "--- what it wrote:"; cat "$err" 2>/dev/null || true
+    echo "--- windows on $DISPLAY:"; xwininfo -root -tree 2>&1 | grep -E '^ +0x[0-9a-f]+ "' | head -20 || true
+    echo "--- machine:"; uptime || true
+  } >&2
+  fail "no $title window"
+}
 # no_window TITLE: true when no mapped window has that title
 no_window() { ! find_window "$1" >/dev/null; }
 

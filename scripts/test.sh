@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: once in build/ and once more under
-# AddressSanitizer + UndefinedBehaviorSanitizer in build-asan/, then the readers' fuzz targets
-# for a few seconds each (build-fuzz/, clang). Tests that need a display run
-# under an Xvfb server started here when no DISPLAY is set.
-#   --quick    skip the sanitizer pass and the fuzz targets
+# AddressSanitizer + UndefinedBehaviorSanitizer in build-asan/, where the readers' fuzz targets
+# also run for a few seconds each on mutated seeds (tests fuzz.*; long guided runs: fuzz.sh).
+# Tests that need a display run under an Xvfb server started here when no DISPLAY is set.
+#   --quick    skip the sanitizer pass (and with it the fuzz targets)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -54,8 +54,4 @@ if [ "$quick" -eq 0 ]; then
   if [ -f tests/lsan.supp ]; then export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"; fi
   # Whole-production scenarios (label "long") only run in the plain pass.
   run_suite build-asan "-LE long" -DCMAKE_BUILD_TYPE=Debug -DZEPH_SANITIZE=ON -DZEPH_BUILD_BENCH=OFF
-  # The readers' fuzz targets, a few seconds each: a reader that a change left open to a crash
-  # is often caught at once from the seeds and their first mutations. (Long runs: fuzz.sh.)
-  # A slow but finite decode of a large legal picture on a busy machine is not a finding here.
-  ZEPH_FUZZ_TIMEOUT=${ZEPH_FUZZ_TIMEOUT:-60} bash scripts/fuzz.sh "${ZEPH_FUZZ_SECONDS:-4}" --build build-fuzz
 fi

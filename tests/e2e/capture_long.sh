@@ -3,8 +3,6 @@
 # as long as each other within one frame.
 source "$(dirname "$0")/lib/common.bash"
 
-# A display of its own: the long scenarios run beside the other tests.
-own_display
 note "10 s captured into an .mp4"
 out="$WORK/ten.mp4"
 "$BIN/zephkit" capture --pack "$BIN/ZUL-Silo.zul" -o "$out" --size 320x240 --fps 30 --from 30000 --to 40000 \

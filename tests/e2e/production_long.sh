@@ -26,6 +26,7 @@ id=$(window_or_fail Nimbral "$pid" "$WORK/play.err")
 press "$id" alt+w Return
 main=$(window_or_fail zephview "$pid" "$WORK/play.err")
 started=$(date +%s%N)
+note "the main window is up; playing"
 # The window is looked at about twice a second until the player ends. The production's clock
 # starts when loading is over and the player closes itself when it reaches the length, so
 # playback began `length` before the end: the looks at 20 times spread over it are picked out
@@ -35,7 +36,7 @@ limit_ms=$(( length_ms + 120000 ))
 while kill -0 "$pid" 2>/dev/null; do
   now_ms=$(( ($(date +%s%N) - started) / 1000000 ))
   [ "$now_ms" -le "$limit_ms" ] || break
-  import -window "$main" -resize 320x240 "$WORK/looks/$now_ms.png" 2>/dev/null || rm -f "$WORK/looks/$now_ms.png"
+  timeout 10 import -window "$main" -resize 320x240 "$WORK/looks/$now_ms.png" 2>/dev/null || rm -f "$WORK/looks/$now_ms.png"
   sleep 0.3
 done
 wait_exit "$pid" 10; rc=$RC

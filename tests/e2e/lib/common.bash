@@ -22,18 +22,22 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 note() { echo "--- $*"; }
 
 # own_display [WxHxD]: starts an Xvfb of the scenario's own (default 1600x1200x24, as the test
-# display) and points DISPLAY at it; the server picks a free display number itself, so
-# scenarios running side by side never meet. Ended with the scenario.
+# display) and points DISPLAY at it; the server picks a free display number itself. Servers
+# starting at the same moment could both pick the same number, so scenarios start theirs one
+# at a time (a lock file). Ended with the scenario.
 own_display() {
-  local screen=${1:-1600x1200x24} fifo=$WORK/displayfd n=""
+  local screen=${1:-1600x1200x24} fifo=$WORK/displayfd n="" lock
   mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  exec {lock}>/tmp/zeph-e2e-xvfb.lock
+  flock -w 60 "$lock" || fail "another scenario holds the Xvfb start-up lock"
+  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$fifo" {lock}>&- >/dev/null 2>&1 &
   PIDS+=("$!")
   read -r -t 30 n <"$fifo" || true
   [ -n "$n" ] || fail "could not start an Xvfb of its own"
   export DISPLAY=":$n"
-  for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && return 0; sleep 0.1; done
-  fail "the Xvfb on $DISPLAY does not answer"
+  for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+  exec {lock}>&-
+  xdpyinfo >/dev/null 2>&1 || fail "the Xvfb on $DISPLAY does not answer"
 }
 
 # find_window TITLE -> the id of a mapped top-level window with exactly that title.
@@ -87,12 +91,14 @@ window_or_fail() {
 # no_window TITLE: true when no mapped window has that title
 no_window() { ! find_window "$1" >/dev/null; }
 
-focus() { xdotool windowfocus --sync "$1" 2>/dev/null || xdotool windowfocus "$1"; sleep 0.2; }
+# (X tools get a time limit: one waiting for an event that never comes would hold the scenario
+# until the test's own time-out, which says nothing of where it stood.)
+focus() { timeout 5 xdotool windowfocus --sync "$1" 2>/dev/null || timeout 5 xdotool windowfocus "$1"; sleep 0.2; }
 
 press() {  # press WINDOW KEY...
   local id=$1; shift
   focus "$id"
-  for k in "$@"; do xdotool key "$k"; sleep 0.15; done
+  for k in "$@"; do timeout 5 xdotool key "$k" || fail "xdotool key $k did not finish"; sleep 0.15; done
 }
 
 # wait_exit PID SECONDS: waits for the program and sets RC to its exit status (fails the
@@ -113,7 +119,7 @@ wait_exit() {
 geometry() { xdotool getwindowgeometry "$1" | sed -n 's/.*Geometry: //p'; }
 
 # screenshot ID FILE: the window's pixels
-screenshot() { import -window "$1" "$2"; }
+screenshot() { timeout 20 import -window "$1" "$2"; }
 
 # pixel FILE X Y -> "r,g,b" (0-255)
 pixel() {

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "platform/DialogKeys.h"
+#include "platform/Overlay.h"
 #include "platform/SdlDialog.h"
 
 namespace {
@@ -274,31 +275,6 @@ class Dialog {
   bool closeCombo_ = false;
 };
 
-// Restores whatever GL context and ImGui context were current before the dialog.
-struct SavedContexts {
-  SDL_Window* window = SDL_GL_GetCurrentWindow();
-  SDL_GLContext gl = SDL_GL_GetCurrentContext();
-  ImGuiContext* imgui = ImGui::GetCurrentContext();
-  ~SavedContexts() {
-    SDL_GL_MakeCurrent(gl ? window : nullptr, gl);
-    ImGui::SetCurrentContext(imgui);
-  }
-};
-
-Uint32 EventWindow(const SDL_Event& e) {
-  switch (e.type) {
-    case SDL_WINDOWEVENT: return e.window.windowID;
-    case SDL_KEYDOWN:
-    case SDL_KEYUP: return e.key.windowID;
-    case SDL_TEXTINPUT: return e.text.windowID;
-    case SDL_MOUSEMOTION: return e.motion.windowID;
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP: return e.button.windowID;
-    case SDL_MOUSEWHEEL: return e.wheel.windowID;
-    default: return 0;
-  }
-}
-
 }  // namespace
 
 int RunSdlDialog(DialogDesc& desc, const std::function<void(const SDL_Event&)>& forward) {
@@ -342,7 +318,7 @@ int RunSdlDialog(DialogDesc& desc, const std::function<void(const SDL_Event&)>& 
     SDL_Event e;
     bool have = shown ? SDL_WaitEventTimeout(&e, 50) != 0 : SDL_PollEvent(&e) != 0;
     while (have && !done) {
-      const Uint32 target = EventWindow(e);
+      const Uint32 target = OverlayEventWindow(e);
       if (target != 0 && target != windowId) {
         forward(e);  // for another window: keep it for the message queue
       } else if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE) {

@@ -48,6 +48,14 @@ std::uint32_t OverlayEventWindow(const SDL_Event& e) {
   }
 }
 
+SavedContexts::SavedContexts()
+    : window_(SDL_GL_GetCurrentWindow()), gl_(SDL_GL_GetCurrentContext()), imgui_(ImGui::GetCurrentContext()) {}
+
+SavedContexts::~SavedContexts() {
+  SDL_GL_MakeCurrent(gl_ ? window_ : nullptr, gl_);
+  ImGui::SetCurrentContext(imgui_);
+}
+
 OverlaySession::OverlaySession(const OverlayTarget& target) : target_(target) {
   previous_ = ImGui::GetCurrentContext();
   context_ = ImGui::CreateContext();

@@ -1,4 +1,5 @@
-// Modal drawings over a program window with Dear ImGui: the pop-up menu and the file chooser.
+// Modal drawings over a program window with Dear ImGui: the pop-up menu and the file chooser,
+// and what the dialogs share with them (saved contexts, the window an event is for).
 // Internal to the platform layer (SdlPlatform::TrackPopupMenu, SdlPlatform::GetOpenFileName).
 //
 // They draw into the window's own GL context on top of the program's picture, which `redraw`
@@ -47,6 +48,26 @@ class OverlaySession {
 
 // The SDL window id an event is meant for, 0 when it names none.
 std::uint32_t OverlayEventWindow(const SDL_Event& e);
+
+// The GL context (with its window) and the ImGui context current when made, current again when
+// it goes: the dialogs draw in contexts of their own and leave the program's as they were.
+class SavedContexts {
+ public:
+  SavedContexts();
+  ~SavedContexts();
+  SavedContexts(const SavedContexts&) = delete;
+  SavedContexts& operator=(const SavedContexts&) = delete;
+
+  // That ImGui context is being destroyed: it is not made current again.
+  void Destroyed(ImGuiContext* context) {
+    if (imgui_ == context) imgui_ = nullptr;
+  }
+
+ private:
+  SDL_Window* window_ = nullptr;
+  void* gl_ = nullptr;
+  ImGuiContext* imgui_ = nullptr;
+};
 
 // The menu at (x, y) in drawing coordinates; the id chosen or 0.
 int RunPopupMenu(const OverlayTarget& target, const std::vector<MenuItem>& menu, int x, int y);

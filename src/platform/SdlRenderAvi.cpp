@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/DialogKeys.h"
+#include "platform/Overlay.h"
 #include "platform/SdlDialog.h"
 #include "platform/VideoEncoders.h"
 
@@ -36,30 +37,6 @@ struct EncoderSettings {
   std::int64_t bitRate = 0;
 };
 std::map<std::string, EncoderSettings> g_configured;
-
-struct SavedContexts {
-  SDL_Window* window = SDL_GL_GetCurrentWindow();
-  SDL_GLContext gl = SDL_GL_GetCurrentContext();
-  ImGuiContext* imgui = ImGui::GetCurrentContext();
-  ~SavedContexts() {
-    SDL_GL_MakeCurrent(gl ? window : nullptr, gl);
-    ImGui::SetCurrentContext(imgui);
-  }
-};
-
-Uint32 EventWindow(const SDL_Event& e) {
-  switch (e.type) {
-    case SDL_WINDOWEVENT: return e.window.windowID;
-    case SDL_KEYDOWN:
-    case SDL_KEYUP: return e.key.windowID;
-    case SDL_TEXTINPUT: return e.text.windowID;
-    case SDL_MOUSEMOTION: return e.motion.windowID;
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP: return e.button.windowID;
-    case SDL_MOUSEWHEEL: return e.wheel.windowID;
-    default: return 0;
-  }
-}
 
 // An SDL window with its GL and ImGui contexts.
 struct ImGuiWindow {
@@ -117,7 +94,7 @@ struct ImGuiWindow {
     ImGui_ImplOpenGL2_Shutdown();
     ImGui_ImplSDL2_Shutdown();
     ImGui::DestroyContext(imgui);
-    if (saved.imgui == imgui) saved.imgui = nullptr;
+    saved.Destroyed(imgui);
     SDL_GL_MakeCurrent(window, nullptr);
     SDL_GL_DeleteContext(gl);
     SDL_DestroyWindow(window);
@@ -312,7 +289,7 @@ int RunRenderAviDialog(RenderAviChoice* choice, const std::function<void(const S
   // this dialog's own are not wanted by anyone else.
   const Uint32 ownId = ui.id;
   auto passOn = [&forward, ownId](const SDL_Event& e) {
-    if (EventWindow(e) != ownId) forward(e);
+    if (OverlayEventWindow(e) != ownId) forward(e);
   };
 
   int answer = -2;
@@ -327,7 +304,7 @@ int RunRenderAviDialog(RenderAviChoice* choice, const std::function<void(const S
     ImGui::SetCurrentContext(ui.imgui);
     DialogControl& listControl = *desc.Find(kList);
     while (have && !pressed && answer == -2) {
-      const Uint32 target = EventWindow(e);
+      const Uint32 target = OverlayEventWindow(e);
       if (target != 0 && target != ui.id) {
         forward(e);
       } else if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE) {
@@ -470,7 +447,7 @@ bool SdlProgressDialog::Update(int percent, const std::function<void(const SDL_E
   ImGui::SetCurrentContext(ui.imgui);
   SDL_Event e;
   while (!state->cancelled && SDL_PollEvent(&e)) {
-    const Uint32 target = EventWindow(e);
+    const Uint32 target = OverlayEventWindow(e);
     if (target != 0 && target != ui.id) {
       forward(e);
     } else if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE) {

@@ -17,6 +17,26 @@ cleanup() {
   rm -rf "$WORK"
 }
 trap cleanup EXIT
+trap 'exit 143' TERM
+
+# watchdog SECONDS: a scenario still running after SECONDS fails and shows its last steps (from
+# here on the shell's trace goes to $WORK/trace.log). The command it waits on is ended first,
+# so its own clean-up runs. Give it less than the test's time-out, which would say nothing.
+watchdog() {
+  local limit=$1 main=$BASHPID
+  exec {BASH_XTRACEFD}>"$WORK/trace.log"
+  set -x
+  (
+    set +x
+    sleep "$limit" </dev/null >/dev/null 2>&1 &
+    wait $! || exit 0
+    { echo "FAIL: the scenario is still running after ${limit}s; its last steps:"; tail -n 40 "$WORK/trace.log"; } >&2
+    kill -TERM "$main" 2>/dev/null
+    for c in $(pgrep -P "$main"); do [ "$c" = "$BASHPID" ] || kill -TERM "$c" 2>/dev/null; done
+  ) &
+  PIDS+=("$!")
+}
+watchdog "${ZEPH_E2E_LIMIT:-160}"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 note() { echo "--- $*"; }

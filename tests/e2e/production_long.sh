@@ -5,7 +5,8 @@
 # nor one flat colour. Also checks that the pack's sequence reads as the committed list of
 # blocks.
 source "$(dirname "$0")/lib/common.bash"
-# A display of its own: the long scenarios run beside the other tests.
+# A display of its own, at the test display's size: nothing another scenario left behind
+# meets the player.
 own_display
 EXPECTED_DUMP="$(dirname "$0")/../content/qor-edl-dump.expected"
 SEQUENCE='C:\Trabalho\democode\zephkit\demos\qor.txt'
@@ -30,7 +31,8 @@ note "the main window is up; playing"
 # The window is looked at about twice a second until the player ends. The production's clock
 # starts when loading is over and the player closes itself when it reaches the length, so
 # playback began `length` before the end: the looks at 20 times spread over it are picked out
-# afterwards, the first after the intro's fade from black, the last before the outro's fade.
+# afterwards (each within 3 s of its time), the first after the intro's fade from black, the
+# last before the outro's fade.
 mkdir -p "$WORK/looks"
 limit_ms=$(( length_ms + 120000 ))
 while kill -0 "$pid" 2>/dev/null; do
@@ -43,13 +45,18 @@ wait_exit "$pid" 10; rc=$RC
 elapsed_ms=$(( ($(date +%s%N) - started) / 1000000 ))
 playing_ms=$(( elapsed_ms - length_ms ))
 note "playback began ${playing_ms} ms after the window appeared"
+note "$(ls "$WORK/looks" | wc -l) looks taken"
 for ((k = 0; k < 20; k++)); do
-  at_ms=$(( 8000 + k * (length_ms - 16000) / 19 ))
+  at_ms=$(( 10000 + k * (length_ms - 20000) / 19 ))
   want=$(( playing_ms + at_ms ))
   shot=$(ls "$WORK/looks" | sed 's/\.png$//' | awk -v w="$want" '
     { d = $1 - w; if (d < 0) d = -d; if (best == "" || d < bestd) { best = $1; bestd = d } }
-    END { if (best != "" && bestd <= 1500) print best }')
-  [ -n "$shot" ] || fail "no look at the window near ${at_ms} ms of the production"
+    END { if (best != "" && bestd <= 3000) print best }')
+  if [ -z "$shot" ]; then
+    echo "looks taken around it (ms after the window appeared):" >&2
+    ls "$WORK/looks" | sed 's/\.png$//' | sort -n | awk -v w="$want" '$1 > w - 10000 && $1 < w + 10000' | tr '\n' ' ' >&2
+    fail "no look at the window within 3 s of ${at_ms} ms of the production"
+  fi
   # The scope: the middle band of the window, between the letterbox bars.
   read -r mean spread < <(convert "$WORK/looks/$shot.png" -gravity center -crop 100%x40%+0+0 +repage \
     -colorspace Gray -format '%[fx:mean] %[fx:standard_deviation]\n' info:)

@@ -4,11 +4,14 @@
 // a change left open to a crash on inputs close to its fixtures; long guided runs are
 // scripts/fuzz.sh's work.
 //
-//   fuzz_smoke_<name> [--seconds N] [--max-len N] [--seed N] [--dict FILE] [--timeout S] PATH...
+//   fuzz_smoke_<name> [--seconds N] [--runs N] [--max-len N] [--seed N] [--dict FILE]
+//                     [--timeout S] PATH...
 //
 // PATHs are seed files or folders of seed files (read one level deep; missing ones are
 // skipped). Seeds longer than --max-len are left out. The mutations are drawn from a
-// pseudo-random generator whose seed is printed, so a run can be repeated with --seed. When an
+// pseudo-random generator whose seed is printed, so a run can be repeated with --seed; it
+// stops after --seconds or after --runs mutated inputs, whichever comes first (with both and a
+// fixed seed, a faster machine runs no input a slower one has not). When an
 // input makes the program stop (sanitizer report, trap, abort, an input running longer than
 // --timeout seconds), that input is written to "fuzz-<name>-crash" in the current folder
 // before the program ends.
@@ -267,6 +270,7 @@ void Run(const Bytes& input, unsigned timeout) {
 
 int main(int argc, char** argv) {
   double seconds = 10;
+  std::uint64_t runs = 0;  // 0: no limit
   std::size_t max_len = 8192;
   unsigned timeout = 60;
   std::uint64_t seed = static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
@@ -277,6 +281,8 @@ int main(int argc, char** argv) {
     const bool has_value = i + 1 < argc;
     if (arg == "--seconds" && has_value) {
       seconds = std::atof(argv[++i]);
+    } else if (arg == "--runs" && has_value) {
+      runs = std::strtoull(argv[++i], nullptr, 10);
     } else if (arg == "--max-len" && has_value) {
       max_len = std::strtoull(argv[++i], nullptr, 10);
     } else if (arg == "--seed" && has_value) {
@@ -286,7 +292,8 @@ int main(int argc, char** argv) {
     } else if (arg == "--timeout" && has_value) {
       timeout = static_cast<unsigned>(std::strtoul(argv[++i], nullptr, 10));
     } else if (arg == "-h" || arg == "--help") {
-      std::printf("usage: %s [--seconds N] [--max-len N] [--seed N] [--dict FILE] [--timeout S] PATH...\n", argv[0]);
+      std::printf("usage: %s [--seconds N] [--runs N] [--max-len N] [--seed N] [--dict FILE] [--timeout S] PATH...\n",
+                  argv[0]);
       return 0;
     } else if (!arg.empty() && arg[0] == '-') {
       std::fprintf(stderr, "fuzz smoke: unknown option '%s'\n", arg.c_str());
@@ -318,7 +325,7 @@ int main(int argc, char** argv) {
   Mutator mutator(seed, max_len, seeds, dict);
   const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   std::uint64_t executions = 1 + seeds.size();
-  while (std::chrono::steady_clock::now() < end) {
+  for (std::uint64_t mutated = 0; (runs == 0 || mutated < runs) && std::chrono::steady_clock::now() < end; ++mutated) {
     Run(mutator.Next(), timeout);
     ++executions;
   }

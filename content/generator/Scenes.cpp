@@ -27,12 +27,7 @@ Vec3 operator-(const Vec3& a, const Vec3& b) { return {a.x - b.x, a.y - b.y, a.z
 Vec3 operator*(const Vec3& a, double s) { return {a.x * s, a.y * s, a.z * s}; }
 double Dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 Vec3 Cross(const Vec3& a, const Vec3& b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-// A point turned about the y axis by angle radians.
-Vec3 TurnY(const Vec3& p, double angle) {
-  const double c = std::cos(angle), s = std::sin(angle);
-  return {c * p.x + s * p.z, p.y, -s * p.x + c * p.z};
-}
-// A point turned about the x axis.
+// A point turned about the x axis by angle radians.
 Vec3 TurnX(const Vec3& p, double angle) {
   const double c = std::cos(angle), s = std::sin(angle);
   return {p.x, c * p.y - s * p.z, s * p.y + c * p.z};

@@ -369,8 +369,11 @@ TEST_F(GeneratedScenes, LoadWithTheirTexturesCamerasAndLength) {
     }
     EXPECT_GT(textured, 0);
     // Every textured mesh has its texture corners.
-    for (const auto& m : scene->meshes)
-      if (m->materialRef >= 0 && scene->materials[m->materialRef]->diffuseMap) EXPECT_GT(m->textureVertexCount, 0u);
+    for (const auto& m : scene->meshes) {
+      if (m->materialRef >= 0 && scene->materials[m->materialRef]->diffuseMap) {
+        EXPECT_GT(m->textureVertexCount, 0u);
+      }
+    }
   }
 }
 
@@ -436,7 +439,9 @@ TEST_F(GeneratedScenes, ProductionScenesCarryTheMarkersOfTheirConfiguration) {
     const ConfigUse use = UseOf(info.key, info.lengthMs, boxCount);
     allFlags |= use.flags;
     // Every echo drawn has its line and the picture it grows about.
-    if (!use.echoLines.empty()) EXPECT_TRUE(has("Photo"));
+    if (!use.echoLines.empty()) {
+      EXPECT_TRUE(has("Photo"));
+    }
     for (std::uint32_t l : use.echoLines) EXPECT_GE(points(l), 2) << "echo line " << l;
     // Group copies: the first group's helper, every group box, and lines in the copied range.
     if (use.flags & SceneConfig::kGroups) {

@@ -250,10 +250,11 @@ TEST_F(MenuTest, TimelineAndSystemCommandsActOnThePauseStateFromBeforeTheMenu) {
     EXPECT_EQ(t.IsPaused(), c.pausedAfter);
     s.WindowProc(s.GetWindow(), WM_PAINT, 0, 0);
     EXPECT_EQ(t.GetNow(), c.now);
-    if (!c.message)
+    if (!c.message) {
       EXPECT_EQ(t.GetMessage(), nullptr);
-    else if (std::string(c.message) != "*")
+    } else if (std::string(c.message) != "*") {
       EXPECT_STREQ(t.GetMessage(), c.message);
+    }
     EXPECT_EQ(local.CountCalls("MessageBox"), 0);
   }
 }

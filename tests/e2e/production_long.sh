@@ -31,8 +31,7 @@ note "the main window is up; playing"
 # The window is looked at about twice a second until the player ends. The production's clock
 # starts when loading is over and the player closes itself when it reaches the length, so
 # playback began `length` before the end: the looks at 20 times spread over it are picked out
-# afterwards (each within 3 s of its time), the first after the intro's fade from black, the
-# last before the outro's fade.
+# afterwards, the first after the intro's fade from black, the last before the outro's fade.
 mkdir -p "$WORK/looks"
 limit_ms=$(( length_ms + 120000 ))
 while kill -0 "$pid" 2>/dev/null; do
@@ -46,23 +45,30 @@ elapsed_ms=$(( ($(date +%s%N) - started) / 1000000 ))
 playing_ms=$(( elapsed_ms - length_ms ))
 note "playback began ${playing_ms} ms after the window appeared"
 note "$(ls "$WORK/looks" | wc -l) looks taken"
+# lit PNG -> "mean spread" of the scope, the middle band of the window between the letterbox bars
+lit() {
+  convert "$1" -gravity center -crop 100%x40%+0+0 +repage -colorspace Gray \
+    -format '%[fx:mean] %[fx:standard_deviation]\n' info:
+}
 for ((k = 0; k < 20; k++)); do
-  at_ms=$(( 10000 + k * (length_ms - 20000) / 19 ))
+  at_ms=$(( 8000 + k * (length_ms - 16000) / 19 ))
   want=$(( playing_ms + at_ms ))
-  shot=$(ls "$WORK/looks" | sed 's/\.png$//' | awk -v w="$want" '
-    { d = $1 - w; if (d < 0) d = -d; if (best == "" || d < bestd) { best = $1; bestd = d } }
-    END { if (best != "" && bestd <= 3000) print best }')
-  if [ -z "$shot" ]; then
+  # The looks within 1.5 s of the time; the brightest of them counts. (A cut may show a dark
+  # frame or two and a fade passes through black: what must not happen is seconds of it.)
+  shots=$(ls "$WORK/looks" | sed 's/\.png$//' | awk -v w="$want" '{ d = $1 - w; if (d < 0) d = -d; if (d <= 1500) print $1 }')
+  if [ -z "$shots" ]; then
     echo "looks taken around it (ms after the window appeared):" >&2
     ls "$WORK/looks" | sed 's/\.png$//' | sort -n | awk -v w="$want" '$1 > w - 10000 && $1 < w + 10000' | tr '\n' ' ' >&2
-    fail "no look at the window within 3 s of ${at_ms} ms of the production"
+    fail "no look at the window within 1.5 s of ${at_ms} ms of the production"
   fi
-  # The scope: the middle band of the window, between the letterbox bars.
-  read -r mean spread < <(convert "$WORK/looks/$shot.png" -gravity center -crop 100%x40%+0+0 +repage \
-    -colorspace Gray -format '%[fx:mean] %[fx:standard_deviation]\n' info:)
-  note "look $k at ${at_ms} ms: mean $mean, spread $spread"
-  awk -v m="$mean" 'BEGIN { exit !(m > 0.01) }' || fail "the picture is black at ${at_ms} ms ($shot.png)"
-  awk -v s="$spread" 'BEGIN { exit !(s > 0.01) }' || fail "the picture is one flat colour at ${at_ms} ms ($shot.png)"
+  best="" mean=0 spread=0
+  for shot in $shots; do
+    read -r m s < <(lit "$WORK/looks/$shot.png")
+    if [ -z "$best" ] || awk -v a="$m" -v b="$mean" 'BEGIN { exit !(a > b) }'; then best=$shot mean=$m spread=$s; fi
+  done
+  note "look $k at ${at_ms} ms: mean $mean, spread $spread ($(echo $shots | wc -w) looks near it)"
+  awk -v m="$mean" 'BEGIN { exit !(m > 0.01) }' || fail "the picture is black around ${at_ms} ms ($best.png)"
+  awk -v s="$spread" 'BEGIN { exit !(s > 0.01) }' || fail "the picture is one flat colour around ${at_ms} ms ($best.png)"
 done
 note "ended after ${elapsed_ms} ms from the window's appearance, exit code $rc"
 [ "$rc" = 0 ] || fail "the run ended with $rc"

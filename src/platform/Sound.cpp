@@ -212,6 +212,10 @@ bool Open() {
     g_lastError = kErrNone;
     return true;
   }
+  // The music may start before any window exists, and SDL's first initialisation would take
+  // over SIGINT and SIGTERM, turning them into quit events nobody asked for: the player
+  // would then keep running when told to stop.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     g_lastError = kErrInit;
     return false;

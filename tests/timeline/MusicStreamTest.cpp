@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <set>
 
+#include <signal.h>
+
 #include "platform/Sound.h"
 #include "timeline/MusicStream.h"
 #include "timeline/MusicTestUtil.h"
@@ -73,6 +75,19 @@ TEST(MusicDevice, FailsWithoutAnOutputAndCountsItsUsers) {
   EXPECT_TRUE(sound::IsOpen());  // one user left
   sound::Close();
   EXPECT_FALSE(sound::IsOpen());
+}
+
+// The music opens before the window: it must leave SIGTERM and SIGINT as they were, or the
+// player keeps running when told to stop.
+TEST(MusicDevice, LeavesTheStopSignalsAlone) {
+  musictest::UseDummyAudioUnlessSet();
+  ASSERT_TRUE(sound::Open());
+  for (int signal : {SIGTERM, SIGINT}) {
+    struct sigaction current {};
+    ASSERT_EQ(sigaction(signal, nullptr, &current), 0);
+    EXPECT_EQ(current.sa_handler, SIG_DFL) << signal;
+  }
+  sound::Close();
 }
 
 TEST_F(MusicStreamTest, DataThatIsNotPlayableMusic) {

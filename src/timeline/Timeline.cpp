@@ -11,6 +11,7 @@
 
 #include "base/Error.h"
 #include "fx/FX.h"
+#include "platform/Memory.h"
 #include "platform/Platform.h"
 #include "resources/Map.h"
 #include "resources/Slacker.h"
@@ -259,6 +260,13 @@ void Timeline::Frame(std::uint32_t command, std::uint32_t parameter, const MSG* 
         default: break;
       }
     }
+  }
+
+  // At a cut (blocks start or end) the effects shown before have freed what their frames
+  // used: give those pages back now, where a pause of a few milliseconds does not show.
+  if (command == kFrameRender && active != shownBlocks) {
+    shownBlocks = active;
+    platform::ReleaseFreedMemory();
   }
 
   // Frames per second counts drawn frames only: input events are not frames.

@@ -174,6 +174,8 @@ class Timeline : public SequenceTarget {
   void AnchorClock(std::uint32_t t);
 
   std::vector<std::unique_ptr<TimelineBlock>> blocks;
+  // The blocks drawn by the last frame: a frame with others is a cut.
+  std::vector<std::uint32_t> shownBlocks;
   FX* currentEffect = nullptr;
   std::uint32_t scopeWidth = 1024, scopeHeight = 768;
   std::uint32_t length = 0;

@@ -1,0 +1,17 @@
+#include "platform/Memory.h"
+
+#include <cstdlib>  // defines __GLIBC__ on the C library that has malloc_trim
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace platform {
+
+void ReleaseFreedMemory() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
+}
+
+}  // namespace platform

@@ -5,13 +5,16 @@
 #   scripts/soak.sh MINUTES [--bin DIR] [--pack FILE] [--display :N]
 #     DIR   folder holding zephview-dev and zephkit (default build/bin)
 #     FILE  pack to play (default DIR/ZUL-Silo.zul)
-# Prints one line per sample and a summary. The reference is the largest sample of the first
-# loop (every effect has been loaded and shown once by then); the run fails when a later sample
-# is more than 5 % above it, or when the viewer ends before the time is up.
+# Prints one line per sample, the peak of each loop and a summary. The resident size swings by
+# a third within seconds as effects come and go, so a loop's peak is the kernel's high-water
+# mark (VmHWM, reset at each loop's start), not the largest of its samples; where the mark
+# cannot be reset the samples are used. The reference is the first loop's peak (every effect
+# has been loaded and shown once by then); the run fails when a later loop's peak is more than
+# 5 % above it, or when the viewer ends before the time is up.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-usage() { sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'; }
+usage() { sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'; }
 minutes=""
 bin=build/bin
 pack=""
@@ -69,6 +72,26 @@ done
 
 echo "soak: $pack, production ${length_ms} ms (a loop every ${loop_s} s), ${minutes} min on $display"
 rss() { awk '/^VmRSS:/ { print $2 }' "/proc/$viewer_pid/status" 2>/dev/null; }
+hwm() { awk '/^VmHWM:/ { print $2 }' "/proc/$viewer_pid/status" 2>/dev/null; }
+# Resets the high-water mark to the present size (Linux 4.0 on); false where that is refused.
+reset_hwm() { { echo 5 >"/proc/$viewer_pid/clear_refs"; } 2>/dev/null; }
+use_hwm=0
+reset_hwm && use_hwm=1
+loop_sample_peak=0
+loop_peaks=()
+# end_loop: the peak of the loop now ending, printed and kept
+end_loop() {
+  local peak=$loop_sample_peak
+  if [ "$use_hwm" -eq 1 ]; then
+    local mark
+    mark=$(hwm)
+    if [ -n "$mark" ]; then peak=$mark; fi
+  fi
+  printf 'loop %d\tpeak %d kB\n' "$loop" "$peak"
+  loop_peaks+=("$peak")
+  loop_sample_peak=0
+  [ "$use_hwm" -eq 0 ] || reset_hwm || true
+}
 start=$(date +%s)
 end=$((start + minutes * 60))
 next_loop=$((start + loop_s))
@@ -77,7 +100,6 @@ loop=1
 reference=0
 first=""
 last=0
-peak=0
 worst=0
 status=0
 while :; do
@@ -87,6 +109,7 @@ while :; do
     echo "soak: the viewer ended after $((now - start)) s" >&2; cat "$work/viewer.err" >&2; status=1; break
   fi
   if [ "$now" -ge "$next_loop" ]; then
+    end_loop
     # A real key press (XTEST) in the focused window: programs may ignore synthetic events.
     xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window" 2>/dev/null || true
     xdotool key x
@@ -99,20 +122,24 @@ while :; do
       printf 'sample\t%5d s\tloop %d\t%d kB\n' "$((now - start))" "$loop" "$kb"
       [ -n "$first" ] || first=$kb
       last=$kb
-      [ "$kb" -gt "$peak" ] && peak=$kb
-      if [ "$loop" -eq 1 ]; then
-        [ "$kb" -gt "$reference" ] && reference=$kb
-      elif [ "$kb" -gt "$worst" ]; then
-        worst=$kb
-      fi
+      if [ "$kb" -gt "$loop_sample_peak" ]; then loop_sample_peak=$kb; fi
     fi
     next_sample=$((next_sample + 10))
   fi
   sleep 0.5
 done
 
-echo "soak: loops $loop, first sample ${first:-?} kB, first loop peak $reference kB, peak after it $worst kB," \
-  "last $last kB"
+# The loop cut short by the end of the run counts too: its peak can only be lower than a whole one.
+[ "$status" -ne 0 ] || end_loop
+reference=${loop_peaks[0]:-0}
+worst=0
+for p in "${loop_peaks[@]:1}"; do
+  if [ "$p" -gt "$worst" ]; then worst=$p; fi
+done
+how="high-water mark"
+[ "$use_hwm" -eq 1 ] || how="largest sample"
+echo "soak: loops $loop, peaks by $how: first loop $reference kB, largest after it $worst kB;" \
+  "first sample ${first:-?} kB, last $last kB"
 if [ "$status" -eq 0 ] && [ "$loop" -gt 1 ] && [ "$worst" -gt 0 ]; then
   growth=$(awk -v a="$worst" -v b="$reference" 'BEGIN { printf "%.2f", (a - b) * 100.0 / b }')
   echo "soak: growth after the first loop ${growth} %"

@@ -154,11 +154,14 @@ void Timeline::UpdateClock() {
 
 void Timeline::TogglePause() {
   paused = !paused;
-  if (paused && stream) pauseMark = stream->GetTime();
+  if (paused && stream) {
+    // Stopped first, then asked where it is: the music moves on until it stops, and the
+    // picture and the resume must stand where the music stood.
+    stream->Stop();
+    pauseMark = stream->GetTime();
+  }
   if (!stream) pauseMark = Sys().TimeGetTime() - pauseMark;
-  if (paused) {
-    if (stream) stream->Stop();
-  } else if (stream && streamStarted) {
+  if (!paused && stream && streamStarted) {
     // Whatever the time, 0 included: a pause at 0, or a seek to 0 while paused, must not leave
     // the music stopped. Only a stream that loading has not started yet stays silent.
     // StartStream adds the audio block's stream start; the pause mark is a stream position

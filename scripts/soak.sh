@@ -97,10 +97,8 @@ end=$((start + minutes * 60))
 next_loop=$((start + loop_s))
 next_sample=$start
 loop=1
-reference=0
 first=""
 last=0
-worst=0
 status=0
 while :; do
   now=$(date +%s)
@@ -129,7 +127,7 @@ while :; do
   sleep 0.5
 done
 
-# The loop cut short by the end of the run counts too: its peak can only be lower than a whole one.
+# The loop cut short by the end of the run counts too.
 [ "$status" -ne 0 ] || end_loop
 reference=${loop_peaks[0]:-0}
 worst=0

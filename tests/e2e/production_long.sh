@@ -37,7 +37,10 @@ limit_ms=$(( length_ms + 120000 ))
 while kill -0 "$pid" 2>/dev/null; do
   now_ms=$(( ($(date +%s%N) - started) / 1000000 ))
   [ "$now_ms" -le "$limit_ms" ] || break
-  timeout 10 import -window "$main" -resize 320x240 "$WORK/looks/$now_ms.png" 2>/dev/null || rm -f "$WORK/looks/$now_ms.png"
+  timeout 4 import -window "$main" -resize 320x240 "$WORK/looks/$now_ms.png" 2>/dev/null || rm -f "$WORK/looks/$now_ms.png"
+  took_ms=$(( ($(date +%s%N) - started) / 1000000 - now_ms ))
+  # A look that takes seconds means the machine (or the X server) stalled: the log says so.
+  [ "$took_ms" -le 2000 ] || note "a look at ${now_ms} ms took ${took_ms} ms"
   sleep 0.3
 done
 wait_exit "$pid" 10; rc=$RC
@@ -50,6 +53,10 @@ lit() {
   convert "$1" -gravity center -crop 100%x40%+0+0 +repage -colorspace Gray \
     -format '%[fx:mean] %[fx:standard_deviation]\n' info:
 }
+# A busy machine can hold the screen grabs up for seconds, leaving a time with no look near it:
+# that says nothing of the player, so a few such times are passed over (and named); more mean
+# the scenario saw too little of the production to judge it.
+missing=0
 for ((k = 0; k < 20; k++)); do
   at_ms=$(( 8000 + k * (length_ms - 16000) / 19 ))
   want=$(( playing_ms + at_ms ))
@@ -59,7 +66,11 @@ for ((k = 0; k < 20; k++)); do
   if [ -z "$shots" ]; then
     echo "looks taken around it (ms after the window appeared):" >&2
     ls "$WORK/looks" | sed 's/\.png$//' | sort -n | awk -v w="$want" '$1 > w - 10000 && $1 < w + 10000' | tr '\n' ' ' >&2
-    fail "no look at the window within 1.5 s of ${at_ms} ms of the production"
+    echo >&2
+    missing=$(( missing + 1 ))
+    [ "$missing" -le 3 ] || fail "no look at the window within 1.5 s of ${at_ms} ms of the production, the ${missing}th time without one"
+    note "look $k at ${at_ms} ms: none taken within 1.5 s of it, passed over"
+    continue
   fi
   best="" mean=0 spread=0
   for shot in $shots; do

@@ -266,10 +266,16 @@ void Timeline::Frame(std::uint32_t command, std::uint32_t parameter, const MSG* 
   }
 
   // At a cut (blocks start or end) the effects shown before have freed what their frames
-  // used: give those pages back now, where a pause of a few milliseconds does not show.
-  if (command == kFrameRender && active != shownBlocks) {
-    shownBlocks = active;
-    platform::ReleaseFreedMemory();
+  // used: give those pages back now, where a pause of a few milliseconds does not show. A long
+  // block scatters the heap too, so the pages are also given back every couple of seconds of
+  // the production; the more often, the less there is to give and the shorter the pause.
+  if (command == kFrameRender) {
+    const std::uint32_t since = now >= lastRelease ? now - lastRelease : lastRelease - now;
+    if (active != shownBlocks || since >= kReleaseInterval) {
+      shownBlocks = active;
+      lastRelease = now;
+      platform::ReleaseFreedMemory();
+    }
   }
 
   // Frames per second counts drawn frames only: input events are not frames.

@@ -176,6 +176,9 @@ class Timeline : public SequenceTarget {
   std::vector<std::unique_ptr<TimelineBlock>> blocks;
   // The blocks drawn by the last frame: a frame with others is a cut.
   std::vector<std::uint32_t> shownBlocks;
+  // Production time of the last hand-back of freed memory, and the longest wait for the next.
+  std::uint32_t lastRelease = 0;
+  static constexpr std::uint32_t kReleaseInterval = 2000;
   FX* currentEffect = nullptr;
   std::uint32_t scopeWidth = 1024, scopeHeight = 768;
   std::uint32_t length = 0;

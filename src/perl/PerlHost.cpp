@@ -6,7 +6,10 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <mutex>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -24,7 +27,91 @@ void InitPerlOnce() {
   });
 }
 
+// The empty program every interpreter starts from: "-e 0". The arguments never pass through
+// the start-up vector (see RunScript).
+std::vector<char*> EmptyProgramVector(std::vector<std::string>& text) {
+  text = {"", "-e", "0"};
+  std::vector<char*> vector;
+  for (std::string& s : text) vector.push_back(s.data());
+  vector.push_back(nullptr);
+  return vector;
+}
+
 }  // namespace
+
+#ifdef USE_ITHREADS
+// A script compiled once and never run. Compiling a loader script takes most of a load's
+// time, so every run of the script gets a copy of this interpreter (the interpreter's own
+// clone) and runs the copy: each run starts from the state the script's text gives, with
+// nothing of an earlier run in it, as with a new interpreter, and without compiling again.
+//
+// The script is compiled as the body of one routine, with its line numbers kept. A script
+// that does not compile so (a syntax error, or text after __END__) is run the old way, in a
+// new interpreter, so that it behaves exactly as before. The copies share the compiled code
+// with the original, so an original is only ever destroyed while no copy of it lives.
+struct PerlHost::CompiledScript {
+  std::string text;
+  PerlInterpreter* original = nullptr;
+  bool compiled = false;
+  int copies = 0;
+  std::vector<std::string> argumentText;
+  std::vector<char*> argumentVector;
+
+  ~CompiledScript() {
+    if (!original) return;
+    PerlInterpreter* my_perl = original;
+    PERL_SET_CONTEXT(my_perl);
+    PL_perl_destruct_level = 1;
+    perl_destruct(my_perl);
+    perl_free(my_perl);
+  }
+};
+
+namespace {
+
+constexpr const char* kScriptBody = "main::__ScriptBody";
+// The scripts kept compiled: the loaders use two; tests and tools may bring a few more.
+constexpr std::size_t kCompiledScriptsKept = 8;
+
+std::vector<std::unique_ptr<PerlHost::CompiledScript>>& CompiledScripts() {
+  static std::vector<std::unique_ptr<PerlHost::CompiledScript>> scripts;
+  return scripts;
+}
+
+PerlHost::CompiledScript* Compile(const char* script) {
+  auto& scripts = CompiledScripts();
+  for (auto& s : scripts)
+    if (s->text == script) return s.get();
+  if (scripts.size() >= kCompiledScriptsKept) {
+    for (auto it = scripts.begin(); it != scripts.end(); ++it) {
+      if ((*it)->copies != 0) continue;
+      scripts.erase(it);
+      break;
+    }
+  }
+  auto compiled = std::make_unique<PerlHost::CompiledScript>();
+  compiled->text = script;
+  PerlInterpreter* my_perl = perl_alloc();
+  if (my_perl) {
+    compiled->original = my_perl;
+    PERL_SET_CONTEXT(my_perl);
+    perl_construct(my_perl);
+    PL_exit_flags |= PERL_EXIT_DESTRUCT_END;
+    compiled->argumentVector = EmptyProgramVector(compiled->argumentText);
+    if (perl_parse(my_perl, nullptr, static_cast<int>(compiled->argumentText.size()),
+                   compiled->argumentVector.data(), nullptr) == 0) {
+      // "#line 1" keeps the script's own line numbers in its messages.
+      const std::string body = std::string("sub ") + kScriptBody + " {\n# line 1\n" + script + "\n}";
+      eval_pv(body.c_str(), FALSE);
+      compiled->compiled = !SvTRUE(ERRSV) && get_cv(kScriptBody, 0) != nullptr;
+    }
+  }
+  scripts.push_back(std::move(compiled));
+  return scripts.back().get();
+}
+
+}  // namespace
+#endif
 
 PerlHost::PerlHost() = default;
 
@@ -40,6 +127,28 @@ bool PerlHost::RunScript(const char* script, const std::string& argument1, const
   // The interpreter writes through its own buffers: hand it a clean C stream first.
   std::fflush(stdout);
   std::fflush(stderr);
+  if (!script) script = "";
+
+#ifdef USE_ITHREADS
+  CompiledScript* compiled = Compile(script);
+  if (compiled->compiled) {
+    PerlInterpreter* original = compiled->original;
+    PERL_SET_CONTEXT(original);
+    PerlInterpreter* my_perl = perl_clone(original, 0);
+    if (!my_perl) return false;
+    PERL_SET_CONTEXT(my_perl);
+    interpreter = my_perl;
+    source = compiled;
+    compiled->copies += 1;
+    PL_exit_flags |= PERL_EXIT_DESTRUCT_END;
+    SetArguments(argument1, argument2);
+    if (console == Console::StdErr) eval_pv("select(STDERR); $| = 1;", FALSE);
+    // The script's top level, with the arguments in @_ as well (for a top-level "shift"). A
+    // die is caught here and left in $@.
+    CallSub(kScriptBody, {argument1, argument2});
+    return true;
+  }
+#endif
 
   PerlInterpreter* my_perl = perl_alloc();
   if (!my_perl) return false;
@@ -51,22 +160,24 @@ bool PerlHost::RunScript(const char* script, const std::string& argument1, const
   // The empty program "0". The two arguments never pass through the interpreter's start-up
   // vector: a C string there would end at a NUL byte, and a text starting with '-' could
   // become a switch. They are put into @ARGV afterwards as values of their full length.
-  argumentText = {"", "-e", "0"};
-  argumentVector.clear();
-  for (std::string& s : argumentText) argumentVector.push_back(s.data());
-  argumentVector.push_back(nullptr);
+  argumentVector = EmptyProgramVector(argumentText);
   if (perl_parse(my_perl, nullptr, static_cast<int>(argumentText.size()), argumentVector.data(), nullptr) != 0)
     return false;
-  AV* arguments = get_av("main::ARGV", GV_ADD);
-  av_clear(arguments);
-  av_push(arguments, newSVpvn(argument1.data(), argument1.size()));
-  av_push(arguments, newSVpvn(argument2.data(), argument2.size()));
+  SetArguments(argument1, argument2);
 
   if (console == Console::StdErr) eval_pv("select(STDERR); $| = 1;", FALSE);
   // Compile and run the whole script; its top level calls its main routine. A die is caught
   // here and left in $@.
-  eval_pv(script ? script : "", FALSE);
+  eval_pv(script, FALSE);
   return true;
+}
+
+void PerlHost::SetArguments(const std::string& argument1, const std::string& argument2) {
+  PerlInterpreter* my_perl = interpreter;
+  AV* arguments = get_av("main::ARGV", GV_ADD);
+  av_clear(arguments);
+  av_push(arguments, newSVpvn(argument1.data(), argument1.size()));
+  av_push(arguments, newSVpvn(argument2.data(), argument2.size()));
 }
 
 void PerlHost::CloseInterpreter() {
@@ -80,6 +191,10 @@ void PerlHost::CloseInterpreter() {
   perl_destruct(my_perl);
   perl_free(my_perl);
   interpreter = nullptr;
+#ifdef USE_ITHREADS
+  if (source) source->copies -= 1;
+#endif
+  source = nullptr;
   argumentVector.clear();
   argumentText.clear();
 }

@@ -3,7 +3,9 @@
 // The sequence and scene formats are parsed by Perl scripts the program carries as text.
 // A PerlHost creates a fresh interpreter, hands the script its two arguments (as the
 // script's @ARGV, never as code), runs it, lets the caller read the arrays and hashes the
-// script left behind, and destroys the interpreter. The loaders derive from it.
+// script left behind, and destroys the interpreter. The loaders derive from it. Each script is
+// compiled once per process; every run gets a fresh copy of that compiled interpreter, in the
+// state the script's text gives, so nothing of one run reaches the next.
 //
 // Texts travel both ways with their length: a NUL byte inside an argument or a value is an
 // ordinary byte, never the end of the text.
@@ -90,12 +92,20 @@ class PerlHost {
   // lines and the script's stay in order), else through the C library.
   void Print(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
+  // A script compiled once, of which every run gets a fresh copy (PerlHost.cpp).
+  struct CompiledScript;
+
  protected:
   PerlInterpreter* interpreter = nullptr;
   bool verbose = false;
 
  private:
+  // Puts the two arguments into @ARGV, each with its full length.
+  void SetArguments(const std::string& argument1, const std::string& argument2);
+
   Console console = Console::StdOut;
+  // The compiled script the live interpreter is a copy of; null for a new interpreter.
+  CompiledScript* source = nullptr;
   // The start-up vector given to the interpreter; it must outlive the interpreter.
   std::vector<std::string> argumentText;
   std::vector<char*> argumentVector;

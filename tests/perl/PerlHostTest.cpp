@@ -141,6 +141,35 @@ TEST(PerlHost, EveryParseStartsFreshAndClosingIsIdempotent) {
   EXPECT_FALSE(host.CallSub("Anything", {}));
 }
 
+// A script is compiled once and every run gets a copy: what one run changes (values, even
+// routines) must be gone in the next, and the script must see what a new interpreter shows it.
+TEST(PerlHost, EveryRunOfTheSameScriptStartsFromItsText) {
+  const char* script =
+      "our @seen = ();\n"
+      "our @line = (__LINE__);\n"
+      "our @first = (shift);\n"
+      "sub Add { push @seen, $_[0]; no warnings; *Add = sub { push @seen, 'replaced'; }; }\n";
+  PerlHost host;
+  for (int run = 0; run < 3; ++run) {
+    ASSERT_TRUE(host.RunScript(script, "one", "two"));
+    EXPECT_EQ(host.ArrayCount(host.GetArray("main::seen")), 0) << "run " << run;
+    EXPECT_EQ(host.IntOf(host.ArrayElement(host.GetArray("main::line"), 0)), 2);  // the script's own lines
+    EXPECT_EQ(host.StringOf(host.ArrayElement(host.GetArray("main::first"), 0)), "one");
+    EXPECT_EQ(host.ArrayCount(host.GetArray("main::ARGV")), 2);
+    EXPECT_TRUE(host.CallSub("Add", {"a"}));
+    EXPECT_TRUE(host.CallSub("Add", {"b"}));
+    AV* seen = host.GetArray("main::seen");
+    ASSERT_EQ(host.ArrayCount(seen), 2);
+    EXPECT_EQ(host.StringOf(host.ArrayElement(seen, 0)), "a");
+    EXPECT_EQ(host.StringOf(host.ArrayElement(seen, 1)), "replaced");
+  }
+
+  // A script that cannot be compiled as one routine's body (text after __END__) still runs.
+  ASSERT_TRUE(host.RunScript("our @before = (1);\n__END__\nnot perl {", "", ""));
+  EXPECT_EQ(host.ArrayCount(host.GetArray("main::before")), 1);
+  EXPECT_EQ(host.GetArray("main::seen"), nullptr);
+}
+
 TEST(PerlHost, PrintAndScriptOutputStayInOrder) {
   zephtest::CapturedStdout capture;
   {

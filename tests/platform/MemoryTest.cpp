@@ -12,7 +12,7 @@
 
 namespace {
 
-long ResidentBytes() {
+[[maybe_unused]] long ResidentBytes() {
   long pages = 0, resident = 0;
   FILE* f = std::fopen("/proc/self/statm", "r");
   if (!f) return -1;

@@ -316,7 +316,7 @@ int RunSdlDialog(DialogDesc& desc, const std::function<void(const SDL_Event&)>& 
 
   while (!done) {
     SDL_Event e;
-    bool have = shown ? SDL_WaitEventTimeout(&e, 50) != 0 : SDL_PollEvent(&e) != 0;
+    bool have = shown ? WaitForEvent(&e, 50) : SDL_PollEvent(&e) != 0;
     while (have && !done) {
       const Uint32 target = OverlayEventWindow(e);
       if (target != 0 && target != windowId) {

@@ -140,7 +140,7 @@ bool RunFileChooser(const OverlayTarget& target, const std::string& folder, cons
       if (chooser.Done()) break;
     }
     SDL_Event e;
-    if (!SDL_WaitEventTimeout(&e, 100)) continue;
+    if (!WaitForEvent(&e, 100)) continue;
     const Uint32 id = OverlayEventWindow(e);
     if (id != 0 && id != windowId) {
       target.forward(e);

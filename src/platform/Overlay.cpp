@@ -48,6 +48,15 @@ std::uint32_t OverlayEventWindow(const SDL_Event& e) {
   }
 }
 
+bool WaitForEvent(SDL_Event* e, int timeoutMs) {
+  const Uint32 start = SDL_GetTicks();
+  for (;;) {
+    if (SDL_PollEvent(e)) return true;
+    if (SDL_GetTicks() - start >= static_cast<Uint32>(timeoutMs)) return false;
+    SDL_Delay(5);
+  }
+}
+
 SavedContexts::SavedContexts()
     : window_(SDL_GL_GetCurrentWindow()), gl_(SDL_GL_GetCurrentContext()), imgui_(ImGui::GetCurrentContext()) {}
 

@@ -49,6 +49,14 @@ class OverlaySession {
 // The SDL window id an event is meant for, 0 when it names none.
 std::uint32_t OverlayEventWindow(const SDL_Event& e);
 
+// The next event, waiting up to timeoutMs for one; false when none came. Modal loops wait with
+// this, never with SDL_WaitEventTimeout: on X11 that wait wakes itself with an event sent to
+// the window it waits on through a second display connection, and when the window is
+// destroyed just after (a dialog closed by the key just read) the server may carry out the
+// destruction first and answer the sent event with BadWindow, which Xlib's default handler
+// turns into the end of the program.
+bool WaitForEvent(SDL_Event* e, int timeoutMs);
+
 // The GL context (with its window) and the ImGui context current when made, current again when
 // it goes: the dialogs draw in contexts of their own and leave the program's as they were.
 class SavedContexts {

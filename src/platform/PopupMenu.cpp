@@ -185,7 +185,7 @@ int RunPopupMenu(const OverlayTarget& target, const std::vector<MenuItem>& menu,
       dirty = false;
     }
     SDL_Event e;
-    if (!SDL_WaitEventTimeout(&e, 100)) continue;
+    if (!WaitForEvent(&e, 100)) continue;
     const Uint32 target_id = OverlayEventWindow(e);
     if (target_id != 0 && target_id != windowId) {
       target.forward(e);

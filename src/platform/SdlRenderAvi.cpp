@@ -299,7 +299,7 @@ int RunRenderAviDialog(RenderAviChoice* choice, const std::function<void(const S
     SavedContexts saved;
     int pressed = 0;
     SDL_Event e;
-    bool have = SDL_WaitEventTimeout(&e, 50) != 0;
+    bool have = WaitForEvent(&e, 50);
     SDL_GL_MakeCurrent(ui.window, ui.gl);
     ImGui::SetCurrentContext(ui.imgui);
     DialogControl& listControl = *desc.Find(kList);

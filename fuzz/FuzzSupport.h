@@ -53,6 +53,7 @@ class MemoryFile {
 inline std::unique_ptr<Slacker> OpenPack(MemoryFile& file,
                                          const std::vector<std::pair<std::string, std::string>>& entries) {
   PackWriter writer;
+  writer.SetLevel(0);  // stored: compressing every input at the best level took an eighth of a scene run
   for (const auto& e : entries) writer.Add(e.first, e.second.data(), e.second.size());
   const std::vector<std::uint8_t> bytes = writer.Build();
   auto pack = std::make_unique<Slacker>(false);

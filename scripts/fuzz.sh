@@ -50,6 +50,11 @@ if [ "$do_build" -eq 1 ]; then
 fi
 build=$(cd "$build" && pwd)
 
+# The sequence and scene targets spend much of their time in the sanitizer's allocator (every
+# load copies an interpreter); a smaller quarantine of freed blocks keeps the run faster and its
+# memory low, and still catches a use after free of anything freed recently.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=16}
+
 scratch=$(mktemp -d /tmp/zeph-fuzz.XXXXXX)
 trap 'rm -rf "$scratch"' EXIT
 [ -n "$corpus_root" ] || corpus_root=$scratch/corpus

@@ -49,8 +49,7 @@ void PackWriter::Add(const std::string& name, const void* data, std::size_t size
   // An empty entry still gets a (valid, empty) stream; zlib accepts a null source of length 0
   // only through a real pointer, so point at the buffer itself.
   const Bytef* source = size ? static_cast<const Bytef*>(data) : entry.compressed.data();
-  if (compress2(entry.compressed.data(), &compressedSize, source, static_cast<uLong>(size), Z_BEST_COMPRESSION) !=
-      Z_OK)
+  if (compress2(entry.compressed.data(), &compressedSize, source, static_cast<uLong>(size), level) != Z_OK)
     throw Error("PackWriter: Error compressing \"" + name + "\".");
   if (compressedSize > std::numeric_limits<std::uint32_t>::max())
     throw Error("PackWriter: The entry \"" + name + "\" does not compress below 4 GiB.");

@@ -1,7 +1,7 @@
 // Builds resource packs in the layout Slacker reads (see Slacker.h).
 //
 // Entries are kept in the order they are added; each is compressed with zlib at its best
-// level. The same entries and key always give the same bytes.
+// level unless a lower one is set. The same entries, key and level always give the same bytes.
 #pragma once
 
 #include <cstddef>
@@ -21,6 +21,11 @@ class PackWriter {
   void Add(const std::string& name, const void* data, std::size_t size);
   void Add(const std::string& name, const std::vector<std::uint8_t>& data) { Add(name, data.data(), data.size()); }
 
+  // The zlib level (0, stored, to 9, the best and the default) of the entries added from now
+  // on; any level gives a pack Slacker reads. Programs that build packs by the thousand
+  // (the fuzz targets) use 0.
+  void SetLevel(int level) { this->level = level < 0 ? 0 : level > 9 ? 9 : level; }
+
   std::size_t GetEntryCount() const { return entries.size(); }
 
   // The whole pack file.
@@ -36,5 +41,6 @@ class PackWriter {
     std::vector<std::uint8_t> compressed;  // the zlib stream, not yet scrambled
   };
   std::uint32_t key;
+  int level = 9;
   std::vector<Entry> entries;
 };

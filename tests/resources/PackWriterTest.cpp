@@ -106,4 +106,28 @@ TEST(PackWriter, RoundTripsThroughSlackerWithAnyKeyAndIsDeterministic) {
   }
 }
 
+TEST(PackWriter, AnyLevelGivesAPackThatReadsBack) {
+  ScratchDir dir;
+  const Bytes zeros(200000, 0), noise = RandomBytes(5000, 2);
+  for (int level : {-3, 0, 1, 6, 9, 12}) {
+    SCOPED_TRACE(level);
+    PackWriter w;
+    w.SetLevel(level);
+    w.Add("zeros.bin", zeros);
+    w.Add("noise.bin", noise);
+    w.Add("empty", Bytes());
+    WriteFile(dir / "pack.zul", w.Build());
+    Slacker s(false);
+    s.Open((dir / "pack.zul").c_str());
+    ASSERT_EQ(s.GetEntryCount(), 3u);
+    EXPECT_EQ(Bytes(s.GetEntry(0)->GetData(), s.GetEntry(0)->GetData() + s.GetEntry(0)->GetSize()), zeros);
+    EXPECT_EQ(Bytes(s.GetEntry(1)->GetData(), s.GetEntry(1)->GetData() + s.GetEntry(1)->GetSize()), noise);
+    EXPECT_EQ(s.GetEntry(2)->GetSize(), 0u);
+    if (level <= 0)
+      EXPECT_GT(s.GetEntry(0)->GetCompressedSize(), zeros.size()) << "level 0 stores";
+    else
+      EXPECT_LT(s.GetEntry(0)->GetCompressedSize(), 1000u);
+  }
+}
+
 }  // namespace

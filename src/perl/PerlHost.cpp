@@ -48,12 +48,12 @@ std::vector<char*> EmptyProgramVector(std::vector<std::string>& text) {
 // The script is compiled as the body of one routine, with its line numbers kept. A script
 // that does not compile so (a syntax error, or text after __END__) is run the old way, in a
 // new interpreter, so that it behaves exactly as before. The copies share the compiled code
-// with the original, so an original is only ever destroyed while no copy of it lives.
+// with the original, so an original is only ever destroyed while no copy of it lives: every
+// host holding a copy holds the original too.
 struct PerlHost::CompiledScript {
   std::string text;
   PerlInterpreter* original = nullptr;
   bool compiled = false;
-  int copies = 0;
   std::vector<std::string> argumentText;
   std::vector<char*> argumentVector;
 
@@ -73,23 +73,23 @@ constexpr const char* kScriptBody = "main::__ScriptBody";
 // The scripts kept compiled: the loaders use two; tests and tools may bring a few more.
 constexpr std::size_t kCompiledScriptsKept = 8;
 
-std::vector<std::unique_ptr<PerlHost::CompiledScript>>& CompiledScripts() {
-  static std::vector<std::unique_ptr<PerlHost::CompiledScript>> scripts;
+std::vector<std::shared_ptr<PerlHost::CompiledScript>>& CompiledScripts() {
+  static std::vector<std::shared_ptr<PerlHost::CompiledScript>> scripts;
   return scripts;
 }
 
-PerlHost::CompiledScript* Compile(const char* script) {
+std::shared_ptr<PerlHost::CompiledScript> Compile(const char* script) {
   auto& scripts = CompiledScripts();
   for (auto& s : scripts)
-    if (s->text == script) return s.get();
+    if (s->text == script) return s;
   if (scripts.size() >= kCompiledScriptsKept) {
     for (auto it = scripts.begin(); it != scripts.end(); ++it) {
-      if ((*it)->copies != 0) continue;
+      if (it->use_count() != 1) continue;  // a copy of it lives
       scripts.erase(it);
       break;
     }
   }
-  auto compiled = std::make_unique<PerlHost::CompiledScript>();
+  auto compiled = std::make_shared<PerlHost::CompiledScript>();
   compiled->text = script;
   PerlInterpreter* my_perl = perl_alloc();
   if (my_perl) {
@@ -106,8 +106,8 @@ PerlHost::CompiledScript* Compile(const char* script) {
       compiled->compiled = !SvTRUE(ERRSV) && get_cv(kScriptBody, 0) != nullptr;
     }
   }
-  scripts.push_back(std::move(compiled));
-  return scripts.back().get();
+  scripts.push_back(compiled);
+  return compiled;
 }
 
 }  // namespace
@@ -130,7 +130,7 @@ bool PerlHost::RunScript(const char* script, const std::string& argument1, const
   if (!script) script = "";
 
 #ifdef USE_ITHREADS
-  CompiledScript* compiled = Compile(script);
+  std::shared_ptr<CompiledScript> compiled = Compile(script);
   if (compiled->compiled) {
     PerlInterpreter* original = compiled->original;
     PERL_SET_CONTEXT(original);
@@ -139,7 +139,6 @@ bool PerlHost::RunScript(const char* script, const std::string& argument1, const
     PERL_SET_CONTEXT(my_perl);
     interpreter = my_perl;
     source = compiled;
-    compiled->copies += 1;
     PL_exit_flags |= PERL_EXIT_DESTRUCT_END;
     SetArguments(argument1, argument2);
     if (console == Console::StdErr) eval_pv("select(STDERR); $| = 1;", FALSE);
@@ -191,10 +190,7 @@ void PerlHost::CloseInterpreter() {
   perl_destruct(my_perl);
   perl_free(my_perl);
   interpreter = nullptr;
-#ifdef USE_ITHREADS
-  if (source) source->copies -= 1;
-#endif
-  source = nullptr;
+  source.reset();  // after the copy: this may destroy the original
   argumentVector.clear();
   argumentText.clear();
 }

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -104,8 +105,9 @@ class PerlHost {
   void SetArguments(const std::string& argument1, const std::string& argument2);
 
   Console console = Console::StdOut;
-  // The compiled script the live interpreter is a copy of; null for a new interpreter.
-  CompiledScript* source = nullptr;
+  // The compiled script the live interpreter is a copy of; null for a new interpreter. Shared,
+  // so the original outlives its copies whatever the order of destruction at exit.
+  std::shared_ptr<CompiledScript> source;
   // The start-up vector given to the interpreter; it must outlive the interpreter.
   std::vector<std::string> argumentText;
   std::vector<char*> argumentVector;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 #include "perl/PerlHost.h"
@@ -168,6 +169,21 @@ TEST(PerlHost, EveryRunOfTheSameScriptStartsFromItsText) {
   ASSERT_TRUE(host.RunScript("our @before = (1);\n__END__\nnot perl {", "", ""));
   EXPECT_EQ(host.ArrayCount(host.GetArray("main::before")), 1);
   EXPECT_EQ(host.GetArray("main::seen"), nullptr);
+}
+
+// A host that still holds a live copy when the program ends (a static loader, say) is
+// destroyed after the list of compiled scripts, which was created after it: the original it
+// was copied from must still be there when its copy is closed.
+TEST(PerlHost, ACopyLiveAtExitIsClosedAfterTheScriptListIsGone) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // a new process: no script compiled before
+  EXPECT_EXIT(
+      {
+        static PerlHost host;
+        if (!host.RunScript("our @kept = (1, 2, 3);\n", "", "") || host.ArrayCount(host.GetArray("main::kept")) != 3)
+          std::_Exit(2);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST(PerlHost, PrintAndScriptOutputStayInOrder) {

@@ -83,10 +83,13 @@ seeds() {
   return 0
 }
 
-# max_len TARGET: the largest input the target is given
+# max_len TARGET: the largest input the target is given. Scene inputs stop at 16 kB: a scene
+# is parsed line by line, so a longer input adds lines of the same kinds, and at 64 kB the
+# scene target ran about a quarter fewer inputs a second.
 max_len() {
   case "$1" in
-    ase|picture) echo 65536 ;;
+    picture) echo 65536 ;;
+    ase) echo 16384 ;;
     pack) echo 16384 ;;
     *) echo 8192 ;;
   esac

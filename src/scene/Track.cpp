@@ -123,9 +123,15 @@ void Track::Bake() {
 
 void Track::SpacingFactors(std::uint32_t i, double& fp, double& fn) const {
   const double np = keyFrames[i - 1], ni = keyFrames[i], nn = keyFrames[i + 1];
-  const double k = 1.0 / (0.5 * (nn - np));
-  fp = (ni - np) * k;
-  fn = (nn - ni) * k;
+  if (nn == np) {
+    // Three keys on one frame (clamped or sub-frame samples): no spacing to weigh, and
+    // 0 / 0 would spread NaN over the frames of the neighbouring segments.
+    fp = fn = 1.0;
+  } else {
+    const double k = 1.0 / (0.5 * (nn - np));
+    fp = (ni - np) * k;
+    fn = (nn - ni) * k;
+  }
   const double c = std::fabs(static_cast<double>(frames[keyFrames[i]].continuity));
   fp = fp + c - c * fp;
   fn = fn + c - c * fn;
@@ -155,13 +161,14 @@ void Track::BakeVector() {
     }
     {
       const double n0 = keyFrames[0], n1 = keyFrames[1], n2 = keyFrames[2];
-      const double d = 0.25 - (n1 - n0) / ((n2 - n0) * 2.0) + 0.5;
+      // The first three keys on one frame weigh as evenly spaced ones (0.5), not 0 / 0.
+      const double d = n2 == n0 ? 0.5 : 0.25 - (n1 - n0) / ((n2 - n0) * 2.0) + 0.5;
       TrackFrame& k0 = frames[keyFrames[0]];
       k0.outTangent = ToVector((1.0 - k0.tension) * (1.5 * ((p[1] - p[0]) - 0.5 * (p[2] - p[0])) + d * (p[2] - p[0])));
     }
     {
       const double nl = keyFrames[last], nl1 = keyFrames[last - 1], nl2 = keyFrames[last - 2];
-      const double d = 0.25 - (nl - nl1) / ((nl - nl2) * 2.0) + 0.5;
+      const double d = nl == nl2 ? 0.5 : 0.25 - (nl - nl1) / ((nl - nl2) * 2.0) + 0.5;
       TrackFrame& kl = frames[keyFrames[last]];
       kl.inTangent = ToVector((1.0 - kl.tension) *
                               (1.5 * ((p[last] - p[last - 1]) - 0.5 * (p[last] - p[last - 2])) + d * (p[last] - p[last - 2])));

@@ -267,6 +267,28 @@ TEST(TrackTest, KeysSharingAFrameAndKeysOutOfOrderWriteNothing) {
   EXPECT_EQ(&bad.GetFrame(7), &bad.GetFrame(2));  // clamped to the last key's frame
 }
 
+TEST(TrackTest, ThreeKeysOnTheFirstOrLastFrameKeepTheTrackFinite) {
+  // Samples clamped to the scene's last frame (or sub-frame samples) put several keys on one
+  // frame. The spacing of the end keys' neighbours is then zero: the track must still give
+  // finite values, running between the distinct frames' values.
+  const std::vector<std::vector<VecKey>> cases = {
+      {{0, 0, 0, 0}, {10, 4, 0, 0}, {10, 4, 0, 0}, {10, 4, 0, 0}},
+      {{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {10, 4, 0, 0}},
+      {{0, 0, 0, 0}, {0, 1, 0, 0}, {0, 2, 0, 0}, {5, 3, 0, 0}, {10, 4, 0, 0}, {10, 5, 0, 0}, {10, 6, 0, 0}},
+      {{0, 0, 0, 0}, {5, 2, 0, 0}, {5, 2, 0, 0}, {5, 2, 0, 0}, {10, 4, 0, 0}},
+  };
+  for (std::size_t c = 0; c < cases.size(); ++c) {
+    SCOPED_TRACE(c);
+    const Track t = MakeVectorTrack(cases[c], 11);
+    for (std::uint32_t f = 0; f <= 10; ++f) {
+      const TrackFrame& r = t.GetFrame(f);
+      ASSERT_TRUE(std::isfinite(r.value.x) && std::isfinite(r.value.y) && std::isfinite(r.value.z)) << "frame " << f;
+      EXPECT_GE(r.value.x, -1.0f) << f;
+      EXPECT_LE(r.value.x, 7.0f) << f;
+    }
+  }
+}
+
 Track MakeRotationTrack(const std::vector<std::uint32_t>& frames, const std::vector<Quaternion>& rotations,
                         const std::vector<float>& angles, float tension = 0) {
   Track t(static_cast<std::uint32_t>(frames.size()), frames.back() + 1, kTrackRotation);

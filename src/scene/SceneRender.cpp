@@ -42,12 +42,24 @@ void SetLight(GLenum light, const float ambient[4], const float diffuse[4], cons
   glEnable(light);
 }
 
+// The modelview matrix at its making, put back by Restore. The walk keeps its matrices here
+// rather than on GL's modelview stack, which is only 32 deep: a hierarchy deeper than about
+// 16 levels would overflow it and draw every node after with a wrong transform.
+class SavedModelview {
+ public:
+  SavedModelview() { glGetDoublev(GL_MODELVIEW_MATRIX, matrix); }
+  void Restore() const { glLoadMatrixd(matrix); }
+
+ private:
+  GLdouble matrix[16];
+};
+
 // RenderNode's walk. chain holds the nodes from the root down to node's parent: a child that
 // is already on it (a node linked under itself or under its own descendant, which only a
 // faulty file gives) is not walked into again. Links without a child are skipped.
 void RenderSubtree(Scene& scene, double timeMs, float alpha, SceneNode* node, int shadeMode,
                    std::vector<const SceneNode*>& chain) {
-  glPushMatrix();
+  const SavedModelview outer;
   if (!node) {
     glLoadIdentity();
     scene.SetupView(timeMs);
@@ -69,16 +81,14 @@ void RenderSubtree(Scene& scene, double timeMs, float alpha, SceneNode* node, in
     for (const NodeLink& link : scene.links) {
       if (link.parent != node || !link.child) continue;
       if (std::find(chain.begin(), chain.end(), link.child) != chain.end()) continue;
-      if (node) {
-        glPushMatrix();
-        scene.ApplyLinkTransform(link);
-      }
+      const SavedModelview own;
+      if (node) scene.ApplyLinkTransform(link);
       RenderSubtree(scene, timeMs, alpha, link.child, shadeMode, chain);
-      if (node) glPopMatrix();
+      own.Restore();
     }
     chain.pop_back();
   }
-  glPopMatrix();
+  outer.Restore();
 }
 
 }  // namespace

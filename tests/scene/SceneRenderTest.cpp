@@ -338,6 +338,33 @@ TEST_F(SceneRenderTest, HiddenNamesDrawOnlyTheirChildren) {
   }
 }
 
+// A chain of 40 nodes, each the child of the one before, and a root node drawn beside it:
+// the walk nests far deeper than GL's 32-entry modelview stack, yet the deepest node and
+// the node after the chain are drawn in place and no stack error is raised.
+TEST_F(SceneRenderTest, DeepHierarchiesDrawInPlace) {
+  Scene s;
+  AddFrontCamera(s);
+  constexpr int kChain = 40;
+  for (int i = 0; i < kChain; ++i) {
+    const bool deepest = i == kChain - 1;
+    auto m = Quad("link" + std::to_string(i), deepest ? -20.0f : 0.0f, deepest ? 0.0f : 100.0f, 0, 5);
+    WireColour(*m, 1, 1, 1);
+    if (i > 0) m->parentName = "link" + std::to_string(i - 1);
+    AddTo(s.meshes, s.meshCount, std::move(m));
+  }
+  auto beside = Quad("beside", 20, 0, 0, 5);
+  WireColour(*beside, 1, 1, 1);
+  AddTo(s.meshes, s.meshCount, std::move(beside));
+  s.BuildHierarchy();
+  s.Prepare();
+  Draw(s, 0);
+  const int leftX = kCx - static_cast<int>(20 / 41.0 * kCx);
+  const int rightX = kCx + static_cast<int>(20 / 41.0 * kCx);
+  EXPECT_FALSE(IsBlack(At(leftX, kCy))) << "the deepest node";
+  EXPECT_FALSE(IsBlack(At(rightX, kCy))) << "the node after the chain";
+  EXPECT_TRUE(IsBlack(At(kCx, kCy)));
+}
+
 void ExpectLight(GLenum light, GLenum what, std::array<float, 4> expected, const char* label) {
   std::array<float, 4> got{};
   glGetLightfv(light, what, got.data());

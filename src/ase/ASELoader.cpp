@@ -283,9 +283,10 @@ void ASELoader::LoadASE(const char* fileName, Scene* target, Slacker* sourcePack
   if (verbose) {
     Print("\n--- C++ ASE loader ends -------------------------------------------------\n");
     Print("--- Hierarchy graph starts -----------------------------------------------\n\n");
-    std::fflush(stdout);
-    scene->PrintHierarchy(nullptr, 2);
-    std::fflush(stdout);
+    std::FILE* out = GetConsole() == Console::StdErr ? stderr : stdout;
+    std::fflush(out);
+    scene->PrintHierarchy(nullptr, 2, out);
+    std::fflush(out);
     Print("\n--- Hierarchy Graph ends -------------------------------------------------\n");
   }
 }

@@ -56,6 +56,7 @@ class PerlHost {
   bool IsVerbose() const { return verbose; }
   // Applies to the next RunScript and to Print.
   void SetConsole(Console c) { console = c; }
+  Console GetConsole() const { return console; }
 
   // ---- readers of what the script left behind (null without a live interpreter) ----
   // A global array or hash by name ("main::blocks"); null when the script did not create it.

@@ -236,23 +236,23 @@ namespace {
 // The walk below a node, with the chain of nodes above it: a child already on that chain (a
 // node linked under itself or its own descendant, which only a faulty file gives) is not
 // walked into again. Links without a child (left by a refused ConnectNodes) are skipped.
-void PrintSubtree(const std::vector<NodeLink>& links, const SceneNode* node, int indent,
+void PrintSubtree(std::FILE* out, const std::vector<NodeLink>& links, const SceneNode* node, int indent,
                   std::vector<const SceneNode*>& chain) {
-  std::printf("%*s%s\n", std::max(indent, 0), "", node ? node->name.c_str() : kRootName);
+  std::fprintf(out, "%*s%s\n", std::max(indent, 0), "", node ? node->name.c_str() : kRootName);
   chain.push_back(node);
   for (const NodeLink& link : links) {
     if (link.parent != node || !link.child) continue;
     if (std::find(chain.begin(), chain.end(), link.child) != chain.end()) continue;
-    PrintSubtree(links, link.child, indent + 2, chain);
+    PrintSubtree(out, links, link.child, indent + 2, chain);
   }
   chain.pop_back();
 }
 
 }  // namespace
 
-void Scene::PrintHierarchy(const SceneNode* node, int indent) const {
+void Scene::PrintHierarchy(const SceneNode* node, int indent, std::FILE* out) const {
   std::vector<const SceneNode*> chain;
-  PrintSubtree(links, node, indent, chain);
+  PrintSubtree(out, links, node, indent, chain);
 }
 
 std::uint32_t Scene::FrameAt(double timeMs) const {

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -149,8 +150,8 @@ class Scene {
   // Appends a link parent -> child ("<ROOT>" or an unknown parent hang from the root).
   void ConnectNodes(const char* parentName, const char* childName);
   void BuildHierarchy();
-  // Writes the subtree under node (null: the root) to standard output, indented.
-  void PrintHierarchy(const SceneNode* node, int indent) const;
+  // Writes the subtree under node (null: the root) to out, indented.
+  void PrintHierarchy(const SceneNode* node, int indent, std::FILE* out = stdout) const;
   // The frame a time in milliseconds falls on; the scene loops. Only valid for lastFrame > 0.
   std::uint32_t FrameAt(double timeMs) const;
 

@@ -399,6 +399,25 @@ TEST(ASELoader, SceneAndMapsComeFromThePack) {
   EXPECT_FALSE(loader.HasInterpreter());
 }
 
+// A verbose load writes everything, the hierarchy included, to the console it was given:
+// with standard error chosen, standard output (a tool's JSON) stays empty.
+TEST(ASELoader, VerboseLoadKeepsToItsConsole) {
+  auto pack = OpenTempPack({{"scene.ase", Bytes(kPackedScene)}, {"c:\\maps\\wall.bmp", TinyBmp()}});
+  ASSERT_TRUE(pack);
+  Scene scene;
+  ASELoader loader;
+  loader.SetConsole(PerlHost::Console::StdErr);
+  loader.SetVerbose(true);
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  loader.LoadASE("scene.ase", &scene, pack.get());
+  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(out, "");
+  EXPECT_NE(err.find("--- Hierarchy graph starts"), std::string::npos);
+  EXPECT_NE(err.find("  <ROOT>\n"), std::string::npos) << err;
+}
+
 TEST(ASELoader, PackMissesAreRefused) {
   std::string missingMap = kPackedScene;
   missingMap.replace(missingMap.find("Wall.bmp"), 8, "Gone.bmp");

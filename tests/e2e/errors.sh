@@ -1,5 +1,6 @@
 # A missing or damaged pack: the pack's error text is shown once ("Error message" box, and on
-# standard error), the program exits 0, and the main window never opens.
+# standard error), the program exits 0, and the main window never opens. SIGTERM while the box
+# is shown ends the program too.
 source "$(dirname "$0")/lib/common.bash"
 
 run_bad() {  # run_bad LABEL EXPECTED-TEXT [program args...]
@@ -24,6 +25,16 @@ head -c 100 "$BIN/ZUL-Silo.zul" > "$WORK/truncated/ZUL-Silo.zul"
 run_bad missing "Slacker: Error opening the pack file for reading." "$BIN/zephview-dev" --mode 0 --window
 run_bad damaged "Slacker: Bad signature." "$BIN/zephview-dev" --mode 0 --window
 run_bad truncated "Slacker: Unexpected end of the pack file." "$BIN/zephview-dev" --mode 0 --window
+
+note "SIGTERM while the box is shown ends the program (by the signal, like any program without a handler)"
+mkdir -p "$WORK/quit"
+(cd "$WORK/quit" && exec "$BIN/zephview-dev" --mode 0 --window) >"$WORK/quit.out" 2>"$WORK/quit.err" &
+pid=$!; PIDS+=("$pid")
+wait_window "Error message" 15 "$pid" >/dev/null || { cat "$WORK/quit.err"; fail "quit: no error box"; }
+kill -TERM "$pid"
+wait_exit "$pid" 10; rc=$RC
+[ "$rc" = 143 ] || fail "quit: exit code $rc, not 128 + SIGTERM"
+no_window "Error message" || fail "quit: the box is still shown"
 # A pack the fuzz target found (an entry whose stream does not inflate): the same text from the
 # player (exit 0, a box) and from zephkit (non-zero exit).
 mkdir -p "$WORK/fuzzed"

@@ -283,7 +283,7 @@ void ASELoader::LoadASE(const char* fileName, Scene* target, Slacker* sourcePack
   if (verbose) {
     Print("\n--- C++ ASE loader ends -------------------------------------------------\n");
     Print("--- Hierarchy graph starts -----------------------------------------------\n\n");
-    std::FILE* out = GetConsole() == Console::StdErr ? stderr : stdout;
+    std::FILE* out = ConsoleStream();
     std::fflush(out);
     scene->PrintHierarchy(nullptr, 2, out);
     std::fflush(out);

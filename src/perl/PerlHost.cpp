@@ -326,7 +326,7 @@ void PerlHost::Print(const char* format, ...) {
     PerlIO* out = console == Console::StdErr ? PerlIO_stderr() : PerlIO_stdout();
     PerlIO_vprintf(out, format, args);
   } else {
-    std::FILE* out = console == Console::StdErr ? stderr : stdout;
+    std::FILE* out = ConsoleStream();
     std::vfprintf(out, format, args);
     std::fflush(out);
   }

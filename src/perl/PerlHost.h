@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,7 +57,8 @@ class PerlHost {
   bool IsVerbose() const { return verbose; }
   // Applies to the next RunScript and to Print.
   void SetConsole(Console c) { console = c; }
-  Console GetConsole() const { return console; }
+  // The stdio stream of the console: where Print writes when no interpreter is live.
+  std::FILE* ConsoleStream() const { return console == Console::StdErr ? stderr : stdout; }
 
   // ---- readers of what the script left behind (null without a live interpreter) ----
   // A global array or hash by name ("main::blocks"); null when the script did not create it.

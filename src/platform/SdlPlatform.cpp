@@ -12,6 +12,8 @@
 
 #include <GL/gl.h>
 #include <SDL.h>
+#include <dlfcn.h>
+#include <link.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -76,6 +78,20 @@ void KeepDbusFromAutolaunching() {
   setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
 }
 
+// Marks every library loaded now as never to be unloaded. Closing the display unloads the GL
+// driver and SDL's X11 helpers; memory they still hold at exit would then belong to no library
+// and could not be told from a leak of ours.
+int CollectLibrary(dl_phdr_info* info, size_t, void* names) {
+  if (info->dlpi_name && *info->dlpi_name) static_cast<std::vector<std::string>*>(names)->push_back(info->dlpi_name);
+  return 0;
+}
+
+void KeepLoadedLibraries() {
+  std::vector<std::string> names;
+  dl_iterate_phdr(CollectLibrary, &names);  // no loading inside the walk: it holds the loader's lock
+  for (const std::string& name : names) dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+}
+
 bool EnvSet(const char* name) {
   const char* v = std::getenv(name);
   return v && *v;
@@ -85,14 +101,20 @@ int BitsOf(const SDL_DisplayMode& m) { return SDL_BYTESPERPIXEL(m.format) * 8; }
 
 class SdlPlatform final : public Platform {
  public:
-  // Windows left open are destroyed, which also gives the desktop its own display mode back.
-  // SDL's video subsystem stays up: it may be shared with another instance, and unloading
-  // SDL's X11 helper libraries at process exit would leave their caches behind as leaks
-  // nobody can trace.
+  // Windows left open are destroyed, which also gives the desktop its own display mode back,
+  // and the display is closed: the GL driver's worker threads (the software renderer keeps one
+  // per core for as long as the display is open) are joined here, before the process ends,
+  // rather than stopped mid-wait by whatever runs last at exit. The libraries loaded for the
+  // display stay mapped, so what they leave behind can still be named.
   ~SdlPlatform() override {
     for (auto& w : windows_)
       if (w->sdl) SDL_DestroyWindow(w->sdl);
     windows_.clear();
+    if (videoOk_) {
+      KeepLoadedLibraries();
+      SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_TIMER);
+      videoOk_ = false;
+    }
   }
 
   std::uint32_t TimeGetTime() override {

@@ -89,9 +89,21 @@ wait_screen lit 40 || fail "the clouds never showed (picture mean $(picture_mean
 press "$id" grave
 sleep 2
 press "$id" c   # paused some seconds in: the time shown stands still from here on
-sleep 1.5       # the "Pause" message gone
-screenshot "$id" "$WORK/paused.png"
-clock_line "$WORK/paused.png" "$WORK/clock-paused.png"
+# The pause is taken when the viewer reads the key, which a busy machine may delay: the time
+# shown is the paused one once two looks half a second apart agree (the clock moves by
+# hundredths while it runs).
+paused=""
+for _ in $(seq 20); do
+  sleep 0.5
+  screenshot "$id" "$WORK/paused.png"
+  clock_line "$WORK/paused.png" "$WORK/clock-now.png"
+  if [ -f "$WORK/clock-paused.png" ] && same_clock "$WORK/clock-paused.png" "$WORK/clock-now.png"; then
+    paused=1; break
+  fi
+  cp "$WORK/clock-now.png" "$WORK/clock-paused.png"
+done
+[ -n "$paused" ] || fail "the console's clock moves while paused"
+sleep 1
 screenshot "$id" "$WORK/s.png"
 clock_kept "$WORK/s.png" || fail "the console's clock moves while paused"
 

@@ -47,12 +47,12 @@ const Galaxies kGalaxies[kGalaxyFiles] = {
 
 const std::vector<SubtitleLine>& Subtitles() {
   static const std::vector<SubtitleLine> lines = {
-      {64500, 67500, "The silo kept the grain."},
+      {64500, 67500, "The silo held grain."},
       {68000, 71500, "Nobody climbed it."},
-      {72000, 75500, "Then the lights came on."},
-      {76000, 79500, "Someone was up there."},
+      {72000, 75500, "Then a light came on."},
+      {76000, 79500, "Someone was there."},
       {128500, 131500, "We went up to see."},
-      {132000, 135500, "No one. Only machines."},
+      {132000, 135500, "No one. Machines."},
   };
   return lines;
 }

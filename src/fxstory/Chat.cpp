@@ -1,5 +1,7 @@
 #include "fxstory/Chat.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace story {
@@ -68,7 +70,14 @@ std::uint32_t TypedCharacters(std::uint32_t t, std::uint32_t period, std::size_t
   return static_cast<std::uint32_t>(typed < messageLength ? typed : messageLength);
 }
 
-std::vector<ChatRow> LayoutChat(const ChatScript& script, std::uint32_t t) {
+double LineStep(std::uint32_t scopeHeight, int lineHeight) {
+  if (scopeHeight == 0 || lineHeight <= 0) return kLineStep;
+  // The plane's height seen at one unit: 2 tan(22.5 degrees).
+  const double planeHeight = 2.0 * std::tan(22.5 * 0.017453292519943295);
+  return std::max(kLineStep, planeHeight * lineHeight / scopeHeight);
+}
+
+std::vector<ChatRow> LayoutChat(const ChatScript& script, std::uint32_t t, double step) {
   std::vector<ChatRow> rows;
   const std::uint32_t i = CurrentLine(t, script.period);
   if (i >= script.lines.size()) return rows;
@@ -78,7 +87,7 @@ std::vector<ChatRow> LayoutChat(const ChatScript& script, std::uint32_t t) {
   for (std::uint32_t m = 1; m <= i; ++m) {
     const char* line = script.lines[i - m];
     rows.push_back({line, HandleLength(line), static_cast<std::uint32_t>(std::strlen(Message(line))),
-                    kLineY + m * kLineStep, IsSpeakerA(line)});
+                    kLineY + m * step, IsSpeakerA(line)});
   }
   return rows;
 }

@@ -26,6 +26,12 @@ constexpr std::uint32_t kCharactersPerPeriod = 70;
 constexpr double kLineY = 0.1;                           // raster y of the current line
 constexpr double kLineStep = 0.027522935779816515;       // 3 / 109: one line up
 
+// The step from one line up to the next, in the chat's plane (one unit before the eye, seen
+// through a 45-degree field of view): 3/109, or more where a scope `scopeHeight` pixels high
+// would print lines `lineHeight` pixels high over each other (small windows, wide aspects).
+// Without either size the step is 3/109.
+double LineStep(std::uint32_t scopeHeight, int lineHeight);
+
 // The line current at time t: t div period (the chat is over when it is not below the count).
 std::uint32_t CurrentLine(std::uint32_t t, std::uint32_t period);
 // Characters of the handle part of a line: up to and including the first '>' (the whole
@@ -50,7 +56,7 @@ struct ChatRow {
   bool speakerA;
 };
 // The rows shown at time t, the current line first, then the earlier ones from the nearest
-// up; none once the chat is over.
-std::vector<ChatRow> LayoutChat(const ChatScript& script, std::uint32_t t);
+// up, `step` apart; none once the chat is over.
+std::vector<ChatRow> LayoutChat(const ChatScript& script, std::uint32_t t, double step = kLineStep);
 
 }  // namespace story

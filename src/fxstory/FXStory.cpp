@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/Error.h"
@@ -122,7 +123,11 @@ void FXStory::PlayChat(std::uint32_t time) {
   SelectFont(0);
   // The text is drawn in its colour alone, whatever texturing the title left on.
   Map::DisableTargets();
-  for (const story::ChatRow& row : story::LayoutChat(*script, time)) {
+  // Lines one step apart in the chat's plane, at least a line of text apart on the screen.
+  GLint viewport[4] = {0, 0, 0, 0};
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  const double step = story::LineStep(static_cast<std::uint32_t>(std::max(viewport[3], 0)), FontLineHeight(0));
+  for (const story::ChatRow& row : story::LayoutChat(*script, time, step)) {
     if (row.speakerA)
       glColor4f(0.0f, 0.7f, 1.0f, alpha);
     else

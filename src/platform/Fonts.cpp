@@ -145,7 +145,7 @@ FontFace FindFontFace(const char* family, bool bold) {
   return first;  // whatever fontconfig proposes for the family
 }
 
-bool BuildBitmapFont(const char* family, int pixelHeight, bool bold, unsigned listBase) {
+bool BuildBitmapFont(const char* family, int pixelHeight, bool bold, unsigned listBase, int* lineHeight) {
   const FontFace found = FindFontFace(family, bold);
   if (found.file.empty() || pixelHeight <= 0) return false;
   FreeTypeLibrary ft;
@@ -154,6 +154,10 @@ bool BuildBitmapFont(const char* family, int pixelHeight, bool bold, unsigned li
   if (FT_New_Face(ft.library, found.file.c_str(), found.index, &face.face) != 0) return false;
   if (FT_Set_Pixel_Sizes(face.face, 0, static_cast<FT_UInt>(pixelHeight)) != 0) return false;
   const bool embolden = bold && !found.bold;
+  if (lineHeight) {
+    const FT_Size_Metrics& m = face.face->size->metrics;
+    *lineHeight = static_cast<int>((m.ascender - m.descender + 63) >> 6);
+  }
 
   glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);

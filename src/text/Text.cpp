@@ -46,7 +46,8 @@ void BuildFonts(TimelineFonts* target) {
   bool built = true;
   for (int i = 0; i < 2; ++i) fonts.listBases[i] = glGenLists(kGlyphCount);
   for (int i = 0; i < 2; ++i) {
-    fonts.handles[i] = BuildBitmapFont(kFonts[i].face, kFonts[i].characterHeight, true, fonts.listBases[i]);
+    fonts.handles[i] = BuildBitmapFont(kFonts[i].face, kFonts[i].characterHeight, true, fonts.listBases[i],
+                                       &fonts.lineHeights[i]);
     built = built && fonts.handles[i];
   }
   g_fonts = &fonts;
@@ -67,6 +68,11 @@ void DeleteFonts(TimelineFonts* deleted) {
 void SelectFont(int index) {
   if (!g_fonts || index < 0 || index > 1) return;
   g_fonts->currentListBase = g_fonts->listBases[static_cast<std::size_t>(index)];
+}
+
+int FontLineHeight(int index) {
+  if (!g_fonts || index < 0 || index > 1 || !g_fonts->handles[static_cast<std::size_t>(index)]) return 0;
+  return g_fonts->lineHeights[static_cast<std::size_t>(index)];
 }
 
 std::string FormatTextV(const char* format, va_list args) {

@@ -19,6 +19,7 @@
 struct TimelineFonts {
   std::array<bool, 2> handles{};
   std::array<std::uint32_t, 2> listBases{};
+  std::array<int, 2> lineHeights{};  // ascent + descent of each face, pixels
   std::uint32_t currentListBase = 0;
 
   TimelineFonts() = default;
@@ -34,6 +35,9 @@ void BuildFonts(TimelineFonts* fonts);
 void DeleteFonts(TimelineFonts* fonts);
 // 0 or 1 selects that font for printing; any other value changes nothing.
 void SelectFont(int index);
+// The line height in pixels (ascent + descent) of font 0 or 1 as built last; 0 when there are
+// no fonts or no such font.
+int FontLineHeight(int index);
 // printf-style formatting (at most 255 characters), then the text is drawn. A null format
 // draws nothing.
 void PrintText(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -135,6 +135,29 @@ TEST(ChatTiming, LayoutScrollsEarlierLinesUp) {
   EXPECT_TRUE(story::LayoutChat(*story::ScriptForMode(4), 100000).empty());
 }
 
+// The step is 3/109 of the plane unless that is less than a line of text on the scope: then it
+// is one line height in pixels (the plane is 2 tan 22.5 = 0.8284 units high at depth 1).
+TEST(ChatTiming, LineStepIsAtLeastALineOfText) {
+  const double plane = 2.0 * std::tan(22.5 * 0.017453292519943295);
+  const struct {
+    std::uint32_t scopeHeight;
+    int lineHeight;
+    double step;
+  } cases[] = {
+      {272, 17, plane * 17 / 272},  // 640 x 480 at 2.35:1: 3/109 would be 9 pixels
+      {340, 17, plane * 17 / 340},  // 800 x 600 at 2.35:1: 11.3 pixels
+      {768, 17, story::kLineStep},  // 1024 x 768 at 4:3: 3/109 is 25.5 pixels, room enough
+      {0, 17, story::kLineStep},    // no scope, no fonts: as drawn everywhere before
+      {340, 0, story::kLineStep},
+  };
+  for (const auto& c : cases) {
+    EXPECT_DOUBLE_EQ(story::LineStep(c.scopeHeight, c.lineHeight), c.step) << c.scopeHeight << " " << c.lineHeight;
+  }
+  const std::vector<story::ChatRow> rows = story::LayoutChat(*story::ScriptForMode(2), 8999, 0.05);
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_DOUBLE_EQ(rows[2].y - rows[0].y, 0.1);
+}
+
 TEST(TitleLayers, BreatheAlongTheViewAxis) {
   for (std::uint32_t t : {0u, 785u, 1571u, 20000u}) {
     const double T = t;

@@ -189,11 +189,13 @@ TEST_F(StoryFrame, ChatLinesTypeOutAndScrollUp) {
     EXPECT_GT(y, kScopeY0) << "inside the scope";
     EXPECT_LT(y, kScopeY0 + 60) << "near its bottom";
   }
-  // 3/109 of the view's height at depth 1 (2 tan 22.5 degrees) is 11.3 of the scope's 340 rows.
+  // 3/109 of the view's height at depth 1 (2 tan 22.5 degrees) would be 11.3 of the scope's 340
+  // rows, less than a line of the 14-pixel font: the step is the font's line height instead.
   const std::set<int> rows1 = RowsOf(secondStarts, kGreen);
   const int moved = *rows1.rbegin() - *rows0.rbegin();
-  EXPECT_GE(moved, 11) << "the first line moved up one step";
-  EXPECT_LE(moved, 12) << "the first line moved up one step";
+  ASSERT_GT(FontLineHeight(0), 12);
+  EXPECT_GE(moved, FontLineHeight(0) - 1) << "the first line moved up one line of text";
+  EXPECT_LE(moved, FontLineHeight(0) + 1) << "the first line moved up one line of text";
   // Both lines are speaker B's: the new one shows the handle alone where the first one did.
   const std::set<int> handleRows = RowsOf(handleOnly, kGreen);
   EXPECT_EQ(*rows1.begin(), *handleRows.begin()) << "the new line's handle stands where the first line was";

@@ -110,7 +110,7 @@ class SdlPlatform final : public Platform {
     // Always on standard error too, so logs and unattended runs see every box.
     std::fprintf(stderr, "%s: %s\n", caption ? caption : "", text ? text : "");
     std::fflush(stderr);
-    if (!VideoReady()) return IDOK;
+    if (!VideoReady() || g_offscreen) return IDOK;  // nobody could answer an off-screen box
     // Drawn as one of our own dialogs: SDL's X11 message box now and then crashes inside SDL
     // while it sets itself up, and that would lose the very message it was meant to show.
     DialogDesc box;
@@ -134,17 +134,17 @@ class SdlPlatform final : public Platform {
   }
 
   int ShowDialog(DialogDesc& dialog) override {
-    if (!VideoReady()) return -1;
+    if (!VideoReady() || g_offscreen) return -1;
     return RunSdlDialog(dialog, [this](const SDL_Event& e) { Translate(e); });
   }
 
   int ShowRenderAviDialog(RenderAviChoice* choice) override {
-    if (!choice || !VideoReady()) return -1;
+    if (!choice || !VideoReady() || g_offscreen) return -1;
     return RunRenderAviDialog(choice, [this](const SDL_Event& e) { Translate(e); });
   }
 
   bool OpenProgressDialog(int x, int y) override {
-    if (!VideoReady()) return false;
+    if (!VideoReady() || g_offscreen) return false;
     progress_ = SdlProgressDialog::Open(x, y);
     return progress_ != nullptr;
   }

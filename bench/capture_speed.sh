@@ -6,13 +6,12 @@
 #
 #   bash bench/capture_speed.sh [BIN_DIR] [extra capture arguments...]
 # BIN_DIR defaults to build/bin; it needs zephkit and ZUL-Silo.zul (target production).
-# Needs an X display: run it under xvfb-run -a (or with DISPLAY set).
+# Draws on the display in DISPLAY, or off-screen without one.
 set -euo pipefail
 BIN=${1:-build/bin}
 shift || true
 [ -x "$BIN/zephkit" ] || { echo "no $BIN/zephkit" >&2; exit 1; }
 [ -f "$BIN/ZUL-Silo.zul" ] || { echo "no $BIN/ZUL-Silo.zul (build target production)" >&2; exit 1; }
-: "${DISPLAY:?needs an X display (xvfb-run -a bash $0)}"
 WORK=$(mktemp -d /tmp/zeph-capture-bench.XXXXXX)
 trap 'rm -rf "$WORK"' EXIT
 

@@ -7,16 +7,13 @@
 #      encoded with zephkit daw encode into WORKDIR/NAME.daw;
 #   3. zephkit pack create packs everything into PACK.
 #
-# Drawing needs an X display: the one in DISPLAY, else a private one from xvfb-run. The
-# software renderer is asked for, so a machine draws the same frames every time.
+# The frames are drawn off-screen by the software renderer, whatever display there is: no
+# window shows, and every machine draws the same frames.
 set -euo pipefail
 [ $# -eq 4 ] || { echo "usage: $0 ZEPHKIT SEQUENCE WORKDIR PACK" >&2; exit 2; }
 zephkit=$1 sequence=$2 work=$3 pack=$4
 
-if [ -z "${DISPLAY:-}" ]; then
-  command -v xvfb-run >/dev/null || { echo "$0: no DISPLAY and no xvfb-run (bash scripts/setup.sh)" >&2; exit 1; }
-  exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" bash "$0" "$@"
-fi
+unset DISPLAY WAYLAND_DISPLAY
 export LIBGL_ALWAYS_SOFTWARE=1
 
 "$zephkit" generate "$work" --sequence "$sequence"

@@ -174,3 +174,11 @@ class Platform {
 Platform& Sys();
 // Installs a platform (tests); nullptr goes back to the SDL implementation.
 void SetPlatform(Platform* platform);
+
+// For programs that only draw off-line (nobody looks at their windows): with no display to
+// talk to (neither DISPLAY nor WAYLAND_DISPLAY set, no SDL_VIDEODRIVER chosen), windows and GL
+// contexts are made without a display server, drawn by the same renderer. Call it before the
+// first window is made; programs that do not call it need a display.
+void AllowOffscreenWindows();
+// Whether the windows of this run are made without a display server.
+bool OffscreenWindows();

@@ -62,6 +62,10 @@ namespace {
 // The one pixel format this layer offers: double-buffered RGBA with a depth buffer.
 constexpr int kPixelFormatIndex = 1;
 
+// Off-line drawing without a display server (AllowOffscreenWindows), and whether it is in use.
+bool g_offscreenAllowed = false;
+bool g_offscreen = false;
+
 // Without a session bus (no DBUS_SESSION_BUS_ADDRESS and no $XDG_RUNTIME_DIR/bus: CI machines,
 // bare X servers), libdbus "autolaunches" one when SDL asks it to inhibit the screen saver: it
 // forks this process, and the fork's exit now and then takes down the X connection both halves
@@ -128,7 +132,7 @@ class SdlPlatform final : public Platform {
     // Always on standard error too, so logs and unattended runs see every box.
     std::fprintf(stderr, "%s: %s\n", caption ? caption : "", text ? text : "");
     std::fflush(stderr);
-    if (!VideoReady()) return IDOK;
+    if (!VideoReady() || g_offscreen) return IDOK;  // nobody could answer an off-screen box
     // Drawn as one of our own dialogs: SDL's X11 message box now and then crashes inside SDL
     // while it sets itself up, and that would lose the very message it was meant to show.
     DialogDesc box;
@@ -152,17 +156,17 @@ class SdlPlatform final : public Platform {
   }
 
   int ShowDialog(DialogDesc& dialog) override {
-    if (!VideoReady()) return -1;
+    if (!VideoReady() || g_offscreen) return -1;
     return RunSdlDialog(dialog, [this](const SDL_Event& e) { Translate(e); });
   }
 
   int ShowRenderAviDialog(RenderAviChoice* choice) override {
-    if (!choice || !VideoReady()) return -1;
+    if (!choice || !VideoReady() || g_offscreen) return -1;
     return RunRenderAviDialog(choice, [this](const SDL_Event& e) { Translate(e); });
   }
 
   bool OpenProgressDialog(int x, int y) override {
-    if (!VideoReady()) return false;
+    if (!VideoReady() || g_offscreen) return false;
     progress_ = SdlProgressDialog::Open(x, y);
     return progress_ != nullptr;
   }
@@ -228,7 +232,18 @@ class SdlPlatform final : public Platform {
     if (!(style & WS_POPUP) && (style & WS_THICKFRAME)) flags |= SDL_WINDOW_RESIZABLE;
     w = std::max(w, 1);
     h = std::max(h, 1);
-    SDL_Window* sdl = SDL_CreateWindow(title ? title : "", x, y, w, h, flags);
+    SDL_Window* sdl = nullptr;
+    if (g_offscreen) {
+      // Off-screen windows take the first configuration that has at least the depth asked for,
+      // which is the least; the display server's visuals give the renderer's deepest buffer.
+      // The same depth draws the same pictures either way.
+      for (int depth : {32, 24, 16}) {
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, depth);
+        if ((sdl = SDL_CreateWindow(title ? title : "", x, y, w, h, flags)) != nullptr) break;
+      }
+    } else {
+      sdl = SDL_CreateWindow(title ? title : "", x, y, w, h, flags);
+    }
     if (!sdl) return nullptr;
 
     auto window = std::make_unique<PlatformWindow>();
@@ -558,8 +573,13 @@ class SdlPlatform final : public Platform {
   bool VideoReady() {
     if (videoTried_) return videoOk_;
     videoTried_ = true;
-    // No display to talk to: do not let SDL fall back to some other video back end.
-    if (!EnvSet("SDL_VIDEODRIVER") && !EnvSet("DISPLAY") && !EnvSet("WAYLAND_DISPLAY")) return false;
+    // No display to talk to: do not let SDL fall back to some other video back end, unless the
+    // program draws off-line only, where SDL's own off-screen windows do.
+    if (!EnvSet("SDL_VIDEODRIVER") && !EnvSet("DISPLAY") && !EnvSet("WAYLAND_DISPLAY")) {
+      if (!g_offscreenAllowed) return false;
+      SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+      g_offscreen = true;
+    }
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl+C ends the program as usual
     KeepDbusFromAutolaunching();
     // The program handles losing the focus in full screen itself (it restores the desktop
@@ -832,6 +852,10 @@ class SdlPlatform final : public Platform {
 Platform* g_installed = nullptr;
 
 }  // namespace
+
+void AllowOffscreenWindows() { g_offscreenAllowed = true; }
+
+bool OffscreenWindows() { return g_offscreen; }
 
 std::unique_ptr<Platform> CreateSdlPlatform() { return std::make_unique<SdlPlatform>(); }
 

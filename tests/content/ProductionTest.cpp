@@ -322,7 +322,7 @@ TEST_F(Production, PackHoldsEveryEntryTheEffectsLoad) {
 }
 
 // zephkit render draws the player's window: black letterbox bars around a lit scope, the same
-// pixels on every run. Needs the test display.
+// pixels on every run, on the test display and without one.
 TEST_F(Production, RenderDrawsTheFrameTheWindowShows) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
   struct Case {
@@ -338,6 +338,11 @@ TEST_F(Production, RenderDrawsTheFrameTheWindowShows) {
     const Bytes first = ReadFile(png);
     ASSERT_EQ(Zephkit(args), 0);
     EXPECT_TRUE(first == ReadFile(png)) << "two renders of one frame differ";
+    // With no display server to talk to, the frame is drawn off-screen: the same bytes.
+    std::vector<std::string> headless = {"-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", kTool};
+    headless.insert(headless.end(), args.begin(), args.end());
+    ASSERT_EQ(::Run("/usr/bin/env", headless), 0);
+    EXPECT_TRUE(first == ReadFile(png)) << "the frame drawn without a display differs";
 
     std::unique_ptr<FIBITMAP, void (*)(FIBITMAP*)> dib(FreeImage_Load(FIF_PNG, png.c_str(), 0), FreeImage_Unload);
     ASSERT_TRUE(dib);

@@ -168,12 +168,10 @@ TEST(ZephkitCapture, Refusals) {
       {{"--pack", kPack, "-o", out, "--from", "-1"}, 2, "zephkit: capture: --from wants a number"},
       {{"--pack", kPack, "-o", out, "--bogus"}, 2, "zephkit: capture: unknown argument \"--bogus\""},
       {{"--pack", kPack, "-o", out, "--to"}, 2, "zephkit: capture: --to needs a value"},
-      {{"env", "-u", "DISPLAY", tooltest::kTool, "capture", "--pack", kPack, "-o", out}, 1,
-       "zephkit: capture: no X display (DISPLAY is not set); run it under Xvfb"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> argv = c.args;
-    if (argv.empty() || argv[0] != "env") argv.insert(argv.begin(), {tooltest::kTool, "capture"});
+    argv.insert(argv.begin(), {tooltest::kTool, "capture"});
     const auto r = RunProgram(argv);
     EXPECT_EQ(r.status, c.status) << r.err;
     EXPECT_EQ(r.err.rfind(c.message, 0), 0u) << r.err;

@@ -1,5 +1,6 @@
 // zephkit glinfo, run as a real program: the driver's strings and both extension descriptors
-// initialising on the display's driver, the message without a display, help and a bad argument.
+// initialising on the display's driver, the same driver off-screen without a display, help and a
+// bad argument.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -66,19 +67,22 @@ TEST(ZephkitGlinfo, ListsTheDriverAndEveryDescriptorInitialisingOnIt) {
   EXPECT_EQ(lines[5], "  GL_NV_texture_rectangle: Init ok");
 }
 
-TEST(ZephkitGlinfo, WithoutADisplayItSaysSoAndFails) {
+// With no display server, the context is made off-screen by the same driver.
+TEST(ZephkitGlinfo, WithoutADisplayTheDriverIsStillThere) {
   Unset x("DISPLAY"), wayland("WAYLAND_DISPLAY");
   const tooltest::ToolRun r = GlinfoTool({});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "zephkit: glinfo: no display to open an OpenGL window on (DISPLAY is not set); run it under Xvfb\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<std::string> lines = Lines(r.out);
+  ASSERT_EQ(lines.size(), 6u) << r.out;
+  EXPECT_EQ(lines[0].rfind("vendor: ", 0), 0u) << lines[0];
+  EXPECT_EQ(lines[3], "extension descriptors: 2");
 }
 
 TEST(ZephkitGlinfo, HelpAndABadArgument) {
   const tooltest::ToolRun help = GlinfoTool({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.rfind("usage: zephkit glinfo [--help]\n", 0), 0u) << help.out;
-  EXPECT_NE(help.out.find("Needs a display"), std::string::npos);
+  EXPECT_NE(help.out.find("off-screen"), std::string::npos);
   const tooltest::ToolRun bad = GlinfoTool({"--json"});
   EXPECT_EQ(bad.status, 2);
   EXPECT_EQ(bad.err, "zephkit: glinfo: unknown argument \"--json\" (zephkit glinfo --help)\n");

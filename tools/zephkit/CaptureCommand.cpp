@@ -43,8 +43,8 @@ const char kUsage[] =
     "libx264, mpeg4 or ffv1), by default libx264 for .mkv and .mp4 (mpeg4 without it) and\n"
     "mpeg4 for .avi; the sound is FLAC in .mkv, AAC in .mp4 and 16-bit PCM in .avi.\n"
     "The file is written as OUT.part.EXT and renamed when it is complete. Progress goes to\n"
-    "standard error. A window is opened for the rendering context, so an X display is needed\n"
-    "(DISPLAY; e.g. run under xvfb-run).\n";
+    "standard error. The frames are drawn in a hidden window on the display (DISPLAY or\n"
+    "WAYLAND_DISPLAY); with neither set they are drawn off-screen, with the same result.\n";
 
 // Set by SIGINT/SIGTERM: the capture stops at the next frame and removes its partial file.
 volatile sig_atomic_t g_interrupted = 0;

@@ -26,7 +26,7 @@ int EdlCommand(const Args& args);
 int GenerateCommand(const Args& args);
 // zephkit render --pack PACK --time MS ...
 int RenderCommand(const Args& args);
-// zephkit capture --pack PACK -o OUT.mkv ... (needs a display)
+// zephkit capture --pack PACK -o OUT.mkv ...
 int CaptureCommand(const Args& args);
 // zephkit daw info|decode|encode ...
 int DawCommand(const Args& args);
@@ -34,5 +34,5 @@ int DawCommand(const Args& args);
 int NbodyCommand(const Args& args);
 // zephkit ase dump FILE ...
 int AseCommand(const Args& args);
-// zephkit glinfo (needs a display)
+// zephkit glinfo
 int GlInfoCommand(const Args& args);

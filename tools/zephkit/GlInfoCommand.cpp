@@ -23,9 +23,9 @@ const char kUsage[] =
     "and version, then every OpenGL extension descriptor the engine registers (in name\n"
     "order) with the result of its Init on this driver: \"ok\" or \"failed\" (for\n"
     "GL_ARB_vertex_program, the first entry point the driver lacks), and \"not listed\" when\n"
-    "the driver's extension string does not name it. Needs a display (DISPLAY; e.g. run it\n"
-    "under xvfb-run). Exit status: 0 when the report was printed, 1 when no context could be\n"
-    "made, 2 for a bad command line.\n";
+    "the driver's extension string does not name it. The window is made on the display\n"
+    "(DISPLAY or WAYLAND_DISPLAY), or off-screen when neither is set. Exit status: 0 when the\n"
+    "report was printed, 1 when no context could be made, 2 for a bad command line.\n";
 
 const char kClassName[] = "zephkit glinfo";
 
@@ -40,7 +40,7 @@ class HiddenContext {
     if (!Sys().RegisterClass(kClassName, PlainProc)) throw Error("glinfo: cannot register a window class");
     registered_ = true;
     window_ = Sys().CreateWindow(kClassName, kClassName, WS_OVERLAPPEDWINDOW, 0, 0, 64, 64);
-    if (!window_) throw Error("glinfo: cannot open a window on the display");
+    if (!window_) throw Error("glinfo: cannot open a window for an OpenGL context");
     dc_ = Sys().GetDC(window_);
     PIXELFORMATDESCRIPTOR pfd;
     pfd.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
@@ -92,11 +92,7 @@ int GlInfoCommand(const Args& args) {
     }
     throw UsageError("glinfo: unknown argument \"" + a + "\" (zephkit glinfo --help)");
   }
-  const char* display = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  if ((!display || !*display) && (!wayland || !*wayland))
-    throw Error("glinfo: no display to open an OpenGL window on (DISPLAY is not set); run it under Xvfb");
-
+  AllowOffscreenWindows();
   HiddenContext context;
   std::printf("vendor: %s\n", GlText(GL_VENDOR).c_str());
   std::printf("renderer: %s\n", GlText(GL_RENDERER).c_str());

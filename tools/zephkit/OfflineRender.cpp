@@ -41,7 +41,7 @@ void ParseToolSize(const std::string& command, const std::string& text, std::uin
 
 OfflineRender::OfflineRender(const OfflineRenderSettings& s) : settings(s) {
   const std::string& cmd = settings.command;
-  if (!std::getenv("DISPLAY")) throw Error(cmd + ": no X display (DISPLAY is not set); run it under Xvfb");
+  AllowOffscreenWindows();  // with no display, the frames are drawn off-screen
 
   pack = std::make_unique<Slacker>(false);
   pack->Open(settings.packPath.c_str());

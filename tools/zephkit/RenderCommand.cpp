@@ -3,7 +3,7 @@
 // The frame is what the player's window shows at that time and size: the letterbox bars, the
 // effects composed by the timeline. The sequence is loaded without its music, every effect is
 // loaded first, the clock is paused and set to the time, and one frame is rendered into the
-// back buffer and read back. Needs an X display (under Xvfb for headless use).
+// back buffer and read back; off-screen when there is no display server.
 #include <FreeImage.h>
 
 #include <cstdio>
@@ -28,8 +28,8 @@ const char kUsage[] =
     "first; no sound is opened. The frames of the MS milliseconds before the time (default\n"
     "2000) are drawn first at 25 frames a second, as playback would have drawn them: some\n"
     "effects carry state from frame to frame (the grid reveals its pictures over ~2 s).\n"
-    "A window is opened for the rendering context, so an X\n"
-    "display is needed (DISPLAY; e.g. run under xvfb-run).\n";
+    "The frame is drawn in a hidden window on the display (DISPLAY or WAYLAND_DISPLAY); with\n"
+    "neither set it is drawn off-screen by the same renderer, with the same result.\n";
 
 }  // namespace
 

@@ -464,6 +464,8 @@ class SdlPlatform final : public Platform {
     SDL_GLContext previous = SDL_GL_GetCurrentContext();
     SDL_GLContext gl = SDL_GL_CreateContext(dc->sdl);
     if (!gl) return nullptr;
+    // SDL unloads the GL library with the last GL window (off-screen, nothing else holds it).
+    KeepLoadedLibraries();
     // A new context is not current until MakeCurrent, as with wglCreateContext.
     SDL_GL_MakeCurrent(previous ? previousWindow : nullptr, previous);
     auto* rc = new PlatformContext;

@@ -245,6 +245,9 @@ TEST(ZephkitAseDump, CorpusFilesDumpWithTheirCounts) {
     EXPECT_EQ(faces, f.faces);
     EXPECT_EQ(doc["cameras"].Size(), f.cameras);
     EXPECT_EQ(doc["lights"].Size(), f.lights);
+    // The whole document, as the file's fixture holds it: what the builder makes of each real
+    // export stays as it is unless a deliberate change rewrites the fixture.
+    EXPECT_EQ(r.out, tooltest::Slurp(kFixtures + "corpus/" + f.name + ".json"));
   }
 }
 

@@ -7,11 +7,16 @@
 // face and vertex normals of every mesh. The library's is Importer::ReadFile with no
 // post-processing steps (its reader builds meshes, materials, nodes and animation channels).
 //
-// BM_LoadVsAssimp times both in each iteration and reports their ratio in the counter
-// "ours/assimp" (goal: at most 1). BM_ScriptOnly runs only the script on the file, so the share
-// of the parse and of the tree walk (BM_Load minus BM_ScriptOnly) can be read off;
-// BM_TrackRecords makes and releases the scene's track records without keys, and BM_Normals
-// times the normals of the loaded scene on their own.
+// The floor of a parse in Perl is Perl itself reading the file's lines: the embedded
+// interpreter (a fresh copy of a compiled script, as every load gets) reading the file and
+// running one loop over its lines with one regular-expression match per line, the match of
+// the scene script's tag.
+//
+// BM_LoadVsFloorAndAssimp times all three in each iteration and reports ours_ms, floor_ms,
+// assimp_ms and the ratios "ours/floor" (goal: at most 2) and "ours/assimp". BM_ScriptOnly runs
+// only the script on the file, so the share of the parse and of the tree walk (BM_Load minus
+// BM_ScriptOnly) can be read off; BM_TrackRecords makes and releases the scene's track records
+// without keys, and BM_Normals times the normals of the loaded scene on their own.
 //
 // The loaders' progress lines go to standard error, which is muted while a benchmark runs.
 #include <assimp/Importer.hpp>
@@ -99,31 +104,72 @@ unsigned LoadAssimp() {
   return scene ? scene->mNumMeshes : 0;
 }
 
+// Perl reading the file's lines: the file read whole as the scene script reads it, split into
+// lines, and the tag match on each; the count of tagged lines is left in @main::lines.
+const char kFloorScript[] =
+    "our @lines = (0);\n"
+    "my ($name) = @ARGV;\n"
+    "open(my $in, '<', $name) or die \"Error opening $name: $!\\n\";\n"
+    "binmode $in;\n"
+    "my $text = do { local $/; <$in> };\n"
+    "close($in);\n"
+    "foreach my $line (split /\\n/, $text) {\n"
+    "    $lines[0]++ if $line =~ /\\*([A-Za-z0-9_]+)\\s*(.*)\\z/s;\n"
+    "}\n";
+
+// The floor once; returns the number of tagged lines (0 when the script did not run).
+std::int64_t RunFloor() {
+  PerlHost host;
+  host.SetConsole(PerlHost::Console::StdErr);
+  std::int64_t lines = 0;
+  if (host.RunScript(kFloorScript, kFile, ""))
+    if (AV* counted = host.GetArray("main::lines")) lines = host.IntOf(host.ArrayElement(counted, 0));
+  host.CloseInterpreter();
+  return lines;
+}
+
 double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-void BM_LoadVsAssimp(benchmark::State& state) {
+void BM_LoadVsFloorAndAssimp(benchmark::State& state) {
   if (!HaveFile(state)) return;
   MutedStderr muted;
-  double ours = 0.0, theirs = 0.0;
+  double ours = 0.0, floor = 0.0, theirs = 0.0;
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
     benchmark::DoNotOptimize(LoadOurs());
     const auto t1 = std::chrono::steady_clock::now();
-    const unsigned meshes = LoadAssimp();
+    const std::int64_t lines = RunFloor();
     const auto t2 = std::chrono::steady_clock::now();
+    const unsigned meshes = LoadAssimp();
+    const auto t3 = std::chrono::steady_clock::now();
     if (meshes == 0) {
       state.SkipWithError("the Open Asset Import Library did not read the file");
       return;
     }
+    if (lines == 0) {
+      state.SkipWithError("the floor's loop did not run");
+      return;
+    }
     ours += Seconds(t1 - t0);
-    theirs += Seconds(t2 - t1);
+    floor += Seconds(t2 - t1);
+    theirs += Seconds(t3 - t2);
   }
   const double n = static_cast<double>(state.iterations());
   state.counters["ours_ms"] = 1000.0 * ours / n;
+  state.counters["floor_ms"] = 1000.0 * floor / n;
   state.counters["assimp_ms"] = 1000.0 * theirs / n;
+  state.counters["ours/floor"] = ours / floor;
   state.counters["ours/assimp"] = ours / theirs;
 }
-BENCHMARK(BM_LoadVsAssimp)->Unit(benchmark::kMillisecond)->MinTime(5.0);
+BENCHMARK(BM_LoadVsFloorAndAssimp)->Unit(benchmark::kMillisecond)->MinTime(5.0);
+
+// The floor alone.
+void BM_PerlFloor(benchmark::State& state) {
+  if (!HaveFile(state)) return;
+  MutedStderr muted;
+  for (auto _ : state) benchmark::DoNotOptimize(RunFloor());
+}
+BENCHMARK(BM_PerlFloor)->Unit(benchmark::kMillisecond);
 
 void BM_Load(benchmark::State& state) {
   if (!HaveFile(state)) return;

@@ -40,8 +40,8 @@ struct VectorKey {
 };
 
 // A key of a rotation track: a turn of angle radians about axis, on top of the turns of all
-// earlier keys (the first key turns from no rotation; the first sample of a sampled track is
-// always read as no rotation).
+// earlier keys (the first key, sampled or not, turns from no rotation: it is the node's turn at
+// its frame, so a node written unturned starts its keys with angle 0).
 struct RotationKey {
   int frame = 0;
   Vec3 axis{0, 1, 0};

@@ -276,6 +276,7 @@ void ASELoader::LoadASE(const char* fileName, Scene* target, Slacker* sourcePack
   if (verbose) Print("\n");
   LoadGroupArray(hash);
   if (verbose) Print("\n");
+  LoadHelperArray(hash);
 
   scene->BuildHierarchy();
   CloseInterpreter();
@@ -685,6 +686,33 @@ void ASELoader::LoadHelper(HV* groupHash, Group& group) {
   LoadNodeTM(RequireBlock(helper, "NODE_TM", 0), *group.helper);
 }
 
+void ASELoader::LoadHelperArray(HV* top) {
+  ContextScope scope(*this, "LoadHelperArray", "the scene");
+  AV* objects = GetList(top, "HELPEROBJECT");
+  if (!objects) return;
+  const std::uint32_t n = static_cast<std::uint32_t>(ArrayCount(objects));
+  if (verbose) Print("[LoadHelperArray] %d helpers\n", static_cast<int>(n));
+  scene->helpers.clear();
+  scene->helpers.resize(n);
+  scene->helperCount = n;
+  for (std::uint32_t i = 0; i < n; ++i) {
+    scene->helpers[i] = std::make_unique<Helper>();
+    HV* objectHash = RequireBlock(top, "HELPEROBJECT", i);
+    ContextScope helper(*this, "LoadHelper", "helper " + std::to_string(i));
+    LoadFreeHelper(objectHash, *scene->helpers[i]);
+  }
+}
+
+void ASELoader::LoadFreeHelper(HV* objectHash, Helper& helper) {
+  helper.name = GetString(objectHash, "NODE_NAME");
+  context.object = "helper " + Shown(helper.name);
+  helper.parentName =
+      HasTag(objectHash, "NODE_PARENT") ? GetString(objectHash, "NODE_PARENT") : std::string(kRootName);
+  if (verbose) Print("[LoadHelper] node: %s, parent: %s\n", helper.name.c_str(), helper.parentName.c_str());
+  LoadNodeTM(RequireBlock(objectHash, "NODE_TM", 0), *helper.node);
+  LoadAnimation(objectHash);
+}
+
 void ASELoader::LoadAnimation(HV* objectHash) {
   ContextScope scope(*this, "LoadAnimation", context.object);
   AV* blocks = GetList(objectHash, "TM_ANIMATION");
@@ -730,7 +758,6 @@ void ASELoader::LoadTrack(HV* animationHash, SceneNode& node, const char* contro
   auto track = std::make_unique<Track>(static_cast<std::uint32_t>(n), static_cast<std::uint32_t>(lastFrame), kind);
   trackFrames += lastFrame;
 
-  const bool sampledRotation = std::strcmp(controllerTag, "CONTROL_ROT_TRACK") == 0;
   const char* keyTag = controller->keyTag;
   Quaternion accumulated = Quaternion::identity();
   std::int64_t previousTime = 0;
@@ -756,15 +783,10 @@ void ASELoader::LoadTrack(HV* animationHash, SceneNode& node, const char* contro
         break;
       case Quantity::Rotation: {
         // Each key turns on from the one before it; the record holds the whole turn so far.
-        // A sampled track's first sample is where it starts from.
-        float axis[3] = {0.0f, 0.0f, 0.0f};
-        float angle = 0.0f;
-        if (!(sampledRotation && i == 0)) {
-          axis[0] = ToFloat(-value(1));
-          axis[1] = ToFloat(-value(3));
-          axis[2] = ToFloat(value(2));
-          angle = ToFloat(value(4));
-        }
+        // The first key, sampled or not, is the node's own turn at that time (exporters write
+        // the node's rotation there, TM_ROTANGLE for a node without a parent).
+        float axis[3] = {ToFloat(-value(1)), ToFloat(-value(3)), ToFloat(value(2))};
+        const float angle = ToFloat(value(4));
         record.rotation = Quaternion::fromAxisAngle(axis[0], axis[1], axis[2], angle);
         record.axisAngle[0] = axis[0];
         record.axisAngle[1] = axis[1];

@@ -2,8 +2,8 @@
 //
 // LoadASE runs the scene script (LoadASEScript.h) in the loader's own interpreter on the file
 // (or on the pack entry's text), then walks the tree the script left in %main::hash:
-// materials with their maps, target cameras, lights, meshes, groups with their helpers, node
-// transforms and keyframe tracks, and finally the node hierarchy. Points, axes and scales go
+// materials with their maps, target cameras, lights, meshes, groups with their helpers, the
+// helpers outside groups, node transforms and keyframe tracks, and finally the node hierarchy. Points, axes and scales go
 // from the file's Z-up space to the scene's Y-up space as (x, y, z) -> (x, z, -y).
 //
 // The tree is hostile input like the file it came from: a missing required tag, a count
@@ -91,6 +91,9 @@ class ASELoader : public PerlHost {
   void LoadMesh(HV* objectHash, Mesh& mesh);
   void LoadGroupArray(HV* top);
   void LoadHelper(HV* groupHash, Group& group);
+  // The helpers outside groups: nodes with their transform, parent and animation.
+  void LoadHelperArray(HV* top);
+  void LoadFreeHelper(HV* objectHash, Helper& helper);
   void LoadAnimation(HV* objectHash);
   void LoadTrack(HV* animationHash, SceneNode& node, const char* controllerTag);
 

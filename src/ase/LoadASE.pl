@@ -74,16 +74,71 @@ sub Main {
 
 # Parses the scene text ($fromMemory) or the file of that name into %hash. A file that cannot
 # be opened or closed dies; the tree then holds what was parsed before.
+#
+# The line rules, applied to every line in this one loop (a routine call per line would cost
+# more than the rules):
+# - A line holding "}" anywhere closes the current block; one too many leaves the top level
+#   current.
+# - Otherwise the first "*" followed by a word gives the tag (the word) and the data (the rest
+#   after the whitespace that follows it); a line without one adds nothing. In MESH_FACE data
+#   every ":" is removed.
+# - The values: the text between the first and the last double quote when there is at least
+#   one character between them, else the data split on whitespace.
+# - A line holding "{" opens a block under the tag (OpenBlock).
+# - The lines of the list tags (%sequentialTags, and every tag containing CONTROL_TCB or
+#   CONTROL_BEZIER) are collected, each as one array, into the array under the tag; the
+#   indexed ones (%indexedTags) lose their first value, the line's index.
+# - Any other tag's line replaces the entry under the tag with its array of values.
+# Each tag's kind is worked out once per parse.
 sub Parse {
     my ($source, $fromMemory) = @_;
     %hash = ();
     @stack = ();
     $current = \%hash;
     print "Parsing...\n";
-    my $text = $fromMemory ? $source : ReadFile($source);
-    foreach my $line (split /\n/, Decode($text)) {
-        ParseLine($line);
+    my $text = Decode($fromMemory ? $source : ReadFile($source));
+    # A CR before the line feed is not part of the line (looked for only in texts with a CR).
+    my $crlf = index($text, "\r") >= 0;
+    my $block = \%hash;
+    my %kinds = ();  # tag -> 2 indexed list, 1 list, 0 plain
+    foreach my $line (split /\n/, $text) {
+        $line =~ s/\r\z// if $crlf;
+        if (index($line, "}") >= 0) {
+            my $outer = pop @stack;
+            $block = defined $outer ? $outer : \%hash;
+            next;
+        }
+        next unless $line =~ /\*([A-Za-z0-9_]+)\s*(.*)\z/s;
+        my ($tag, $data) = ($1, $2);
+        $data =~ tr/://d if $tag eq "MESH_FACE";
+        my $quoted = index($data, '"') >= 0 && $data =~ /"(.+)"/s ? $1 : undef;
+        if (index($line, "{") >= 0) {
+            $block = OpenBlock($block, $tag, defined $quoted ? ($quoted) : split(' ', $data));
+            next;
+        }
+        my $kind = $kinds{$tag};
+        unless (defined $kind) {
+            $kind = $indexedTags{$tag} ? 2 : ($sequentialTags{$tag} || $tag =~ /CONTROL_TCB|CONTROL_BEZIER/) ? 1 : 0;
+            $kinds{$tag} = $kind;
+        }
+        if ($kind) {
+            # The list is made on first use.
+            my $list = $block->{$tag};
+            $list = $block->{$tag} = [] unless ref($list) eq "ARRAY";
+            if (defined $quoted) {
+                push @$list, ($kind == 2 ? [] : [$quoted]);
+            } elsif ($kind == 2) {
+                (undef, my @values) = split(' ', $data);
+                push @$list, \@values;
+            } else {
+                push @$list, [split(' ', $data)];
+            }
+        } else {
+            # A repeated plain tag keeps its last line.
+            $block->{$tag} = defined $quoted ? [$quoted] : [split(' ', $data)];
+        }
     }
+    $current = $block;
     print "\n\n" if $debug > 0;
     return;
 }
@@ -133,67 +188,27 @@ sub Utf16ToUtf8 {
     return $text;
 }
 
-# One line of the file into the tree.
-sub ParseLine {
-    my ($line) = @_;
-    # A CR before the line feed is not part of the line.
-    $line =~ s/\r\z//;
-
-    # Any "}" closes the current block. One too many leaves the top level current.
-    if (index($line, "}") >= 0) {
-        my $outer = pop @stack;
-        $current = defined $outer ? $outer : \%hash;
-        return;
-    }
-    # The first "*" followed by a word: the word is the tag, the rest after the whitespace
-    # that follows it is the data. Lines without a tag add nothing.
-    return unless $line =~ /\*([A-Za-z0-9_]+)\s*(.*)\z/s;
-    my ($tag, $data) = ($1, $2);
-    $data =~ s/://g if $tag eq "MESH_FACE";
-
-    # A quoted part with something between the first and the last quote is the one value,
-    # spaces and all; otherwise the values are the data split on whitespace.
-    my @values = ();
-    if ($data =~ /"(.+)"/s) {
-        @values = ($1);
-    } else {
-        @values = split(' ', $data);
-    }
-
-    if (index($line, "{") >= 0) {
-        OpenBlock($tag, @values);
-    } elsif ($sequentialTags{$tag} || $tag =~ /CONTROL_TCB|CONTROL_BEZIER/) {
-        shift @values if $indexedTags{$tag};
-        $current->{$tag} = [] unless ref($current->{$tag}) eq "ARRAY";
-        push @{$current->{$tag}}, [@values];
-    } else {
-        # A repeated plain tag keeps its last line.
-        $current->{$tag} = [@values];
-    }
-    return;
-}
-
-# A line with "{": a new block under the tag becomes the current hash. Object blocks repeat
-# (each is appended to the array under the tag; a group's name reference comes before its
-# hash); any other block replaces an earlier one of the same tag.
+# A line with "{" in the block $outer: returns the new block under the tag, which becomes the
+# current one ($outer goes on the stack). Object blocks repeat (each is appended to the array
+# under the tag; a group's name reference comes before its hash); any other block replaces an
+# earlier one of the same tag.
 sub OpenBlock {
-    my ($tag, @values) = @_;
+    my ($outer, $tag, @values) = @_;
     my $block = {};
     if ($objectTags{$tag}) {
-        $current->{$tag} = [] unless ref($current->{$tag}) eq "ARRAY";
+        $outer->{$tag} = [] unless ref($outer->{$tag}) eq "ARRAY";
         if ($tag eq "GROUP") {
             # The brace itself is no name.
             my $name = (defined $values[0] && $values[0] ne "{") ? $values[0] : "";
             $name =~ s/\A"(.*)"\z/$1/s;
-            push @{$current->{$tag}}, \$name;
+            push @{$outer->{$tag}}, \$name;
         }
-        push @{$current->{$tag}}, $block;
+        push @{$outer->{$tag}}, $block;
     } else {
-        $current->{$tag} = $block;
+        $outer->{$tag} = $block;
     }
-    push @stack, $current;
-    $current = $block;
-    return;
+    push @stack, $outer;
+    return $block;
 }
 
 # The tree, keys sorted, each block as its key and braces around its contents indented by two

@@ -147,12 +147,11 @@ GalaxyData ParseGalaxyData(std::string_view text, const std::string& source, std
       throw Error(lineName + " is not \"" + format.format + "\" (" + format.meaning + ").");
     switch (n) {
       case 0:
-        if (!(v[0] > 0.0) || !(v[1] > 0.0)) throw Error(lineName + ": a galaxy's diameter must be above zero.");
+        if (!(v[0] >= 0.0) || !(v[1] >= 0.0)) throw Error(lineName + ": a galaxy's diameter must not be negative.");
         d.diameter[0] = v[0];
         d.diameter[1] = v[1];
         break;
       case 1:
-        if (v[0] < 2 || v[1] < 2) throw Error(lineName + ": every galaxy needs at least 2 rings.");
         d.rings[0] = static_cast<std::int32_t>(v[0]);
         d.rings[1] = static_cast<std::int32_t>(v[1]);
         break;
@@ -213,7 +212,8 @@ GalaxyPair MakeGalaxies(const GalaxyData& data) {
     g.rings = data.rings[k];
     g.bodiesPerRing = data.bodiesPerRing[k];
     g.bodyCount = static_cast<std::int32_t>(BodyCount(g.rings, g.bodiesPerRing));
-    g.ringSpacing = g.diameter / (g.rings - 1);
+    // One ring lies at the inner radius; so do all rings of a galaxy without a diameter.
+    g.ringSpacing = g.rings >= 2 ? g.diameter / (g.rings - 1) : 0.0;
   }
   pair.target.mass = kTargetMass;
   pair.intruder.mass = data.massFraction * kTargetMass;
@@ -227,8 +227,9 @@ GalaxyPair MakeGalaxies(const GalaxyData& data) {
 GalaxyPair BuildGalaxies(const GalaxyData& data, RandomGenerator& random) {
   GalaxyPair pair = MakeGalaxies(data);
   // The reader caps the total, but a pair made by hand goes through here too.
-  if (pair.target.rings < 2 || pair.intruder.rings < 2 || !(pair.target.ringSpacing > 0.0) ||
-      !(pair.intruder.ringSpacing > 0.0) || !(pair.intruder.mass >= 0.0) ||
+  if (!(pair.target.ringSpacing >= 0.0) || !(pair.intruder.ringSpacing >= 0.0) ||
+      !std::isfinite(pair.target.ringSpacing) || !std::isfinite(pair.intruder.ringSpacing) ||
+      !(pair.intruder.mass >= 0.0) ||
       static_cast<std::int64_t>(pair.target.bodyCount) + pair.intruder.bodyCount > kMaxBodies)
     throw Error("FXNbody: Data not loaded.");
   pair.bodies.assign(static_cast<std::size_t>(pair.target.bodyCount) + pair.intruder.bodyCount, Particle());

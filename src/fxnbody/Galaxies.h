@@ -17,10 +17,10 @@
 //   6  initial centre velocity of the intruder           real,real,real
 //   7  orientation of the intruder: alpha, beta degrees  real,real
 // Values that would make the simulation meaningless are refused with a message naming the
-// line: fewer than 2 rings (the ring spacing divides by rings - 1), a diameter that is not
-// above zero, a negative mass fraction (square roots of negative masses), non-finite numbers,
-// and more bodies in all than kMaxBodies. Zero or negative bodies per ring give a galaxy
-// without bodies; its centre still moves.
+// line: a negative diameter, a negative mass fraction (square roots of negative masses),
+// non-finite numbers, and more bodies in all than kMaxBodies. Zero or negative rings or
+// bodies per ring give a galaxy without bodies; its centre still moves. A galaxy of one ring,
+// or with a diameter of 0, has all its rings at the inner radius (a ring spacing of 0).
 #pragma once
 
 #include <cstdint>
@@ -67,7 +67,7 @@ struct Galaxy {
   std::int32_t rings = 0;
   std::int32_t bodiesPerRing = 0;
   std::int32_t bodyCount = 0;  // rings x bodies per ring, 0 when that is not positive
-  double ringSpacing = 0.0;    // diameter / (rings - 1)
+  double ringSpacing = 0.0;    // diameter / (rings - 1); 0 for fewer than 2 rings
   double mass = 0.0;
   Point3 position;  // of the centre
   Point3 velocity;

@@ -49,6 +49,8 @@ FXPlayer::~FXPlayer() {
 
 void FXPlayer::Reset() {
   FX::Reset();
+  sized = false;
+  projectedCamera = nullptr;
   scene.reset();
   shading = 2;
   host = nullptr;
@@ -60,6 +62,7 @@ void FXPlayer::Load(const char* file) {
   if (!file) throw Error("FXPlayer: Null filename.");
   const std::string fileName = file;  // the parameter may be replaced below
   scene.reset();
+  projectedCamera = nullptr;
   scene = std::make_unique<Scene>();
   {
     ASELoader loader;
@@ -87,15 +90,27 @@ void FXPlayer::SetStates() {
 }
 
 void FXPlayer::SetProjection(std::uint32_t width, std::uint32_t height) {
-  if (scene) scene->ApplyProjection(width, height);
+  if (!scene) return;
+  scene->ApplyProjection(width, height);
+  sized = true;
+  projectionWidth = width;
+  projectionHeight = height;
+  projectedCamera = scene->cameraCount > 0 ? scene->currentCamera : nullptr;
+}
+
+void FXPlayer::SelectModeCamera(std::uint32_t mode) {
+  if (!scene || scene->cameraCount == 0) return;
+  scene->GetCamera(mode - 1);  // raises for a mode outside the cameras
+  scene->SelectCamera(mode - 1);
+  if (sized && scene->currentCamera != projectedCamera) {
+    scene->ApplyProjection(projectionWidth, projectionHeight);
+    projectedCamera = scene->currentCamera;
+  }
 }
 
 void FXPlayer::Render(std::uint32_t time) {
   if (!scene) throw Error("FXPlayer :: Scene has not been loaded.");
-  if (scene->cameraCount) {
-    scene->GetCamera(GetMode() - 1);  // raises for a mode outside the cameras
-    scene->SelectCamera(GetMode() - 1);
-  }
+  SelectModeCamera(GetMode());
   if (HasModeChanged()) Restart();
 
   glPushAttrib(kSavedAttributes);
@@ -123,7 +138,11 @@ void FXPlayer::Render(std::uint32_t time) {
 
 void FXPlayer::Restart() {
   ClearMouse();
-  if (scene && scene->currentCamera) scene->currentCamera->Orbit(0.0, 0.0, 0.0, 0.0, 0.0);
+  Camera* current = scene ? scene->currentCamera : nullptr;
+  // A camera the mouse has not moved stands at its nodes, which is its base orbit already.
+  if (!current || current->followsNodes) return;
+  current->Orbit(0.0, 0.0, 0.0, 0.0, 0.0);
+  current->followsNodes = true;
 }
 
 void FXPlayer::OnKey(std::uint8_t key) {

@@ -41,6 +41,12 @@ class FXPlayer : public FX {
   // Moves the scene's current camera with the base mouse handler.
   void OnMouse(const MSG& message) override;
 
+  // Makes camera mode - 1 current ("GetCamera: Invalid camera index." for a mode outside the
+  // cameras) and, when the projection was made for another camera, projects the view again
+  // with this one's fov and hither at the size SetProjection was given: the projection is set
+  // when the effect becomes current, before its mode's camera is chosen.
+  void SelectModeCamera(std::uint32_t mode);
+
   Scene* GetScene() const { return scene.get(); }
   std::int32_t GetShading() const { return shading; }
 
@@ -49,4 +55,10 @@ class FXPlayer : public FX {
   std::unique_ptr<Scene> scene;
   EffectHost* host = nullptr;
   Slacker* pack = nullptr;
+  // The size of the last SetProjection (none yet: sized false) and the camera the projection
+  // in force was made for (null after a new scene was loaded).
+  bool sized = false;
+  std::uint32_t projectionWidth = 0;
+  std::uint32_t projectionHeight = 0;
+  const Camera* projectedCamera = nullptr;
 };

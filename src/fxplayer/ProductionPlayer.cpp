@@ -278,10 +278,7 @@ void ProductionPlayer::RestoreFrame(const std::array<int, 4>& viewport) {
 void ProductionPlayer::Render(std::uint32_t time) {
   Scene* scene = player->GetScene();
   if (!scene) throw Error("FXPlayer :: Scene has not been loaded.");
-  if (scene->cameraCount) {
-    scene->GetCamera(GetMode() - 1);  // raises for a mode outside the cameras
-    scene->SelectCamera(GetMode() - 1);
-  }
+  player->SelectModeCamera(GetMode());
   if (HasModeChanged()) player->Restart();
 
   ConfigureScene(sceneKey ? sceneKey->c_str() : nullptr, time, boxCount, config);

@@ -35,6 +35,7 @@ OrbitCamera& OrbitCamera::operator=(const OrbitCamera& other) {
   currentDistance = other.currentDistance;
   offsetX = other.offsetX;
   offsetY = other.offsetY;
+  followsNodes = other.followsNodes;
   return *this;
 }
 
@@ -48,12 +49,23 @@ void OrbitCamera::InitFromNodes() {
   Vector d = e - t;
   distance = d.length();
   d.normalise();
-  elevation = std::asin(d.y) / std::cos(d.z);
-  // The cosine ratios can land a rounding step outside [-1, 1] (an eye level with the
-  // target, or a component of exactly 1): clamp so the angle stays a number.
-  const auto clampedAcos = [](double v) { return std::acos(std::clamp(v, -1.0, 1.0)); };
-  azimuth = -clampedAcos(d.x / std::cos(elevation));
-  if (d.z < 0.0f) azimuth = clampedAcos(d.x);
+  // Orbit puts the eye at distance * (cos az cos el, sin el, -sin az cos el) from the target:
+  // these are its angles. (A component of a normalised vector can land a rounding step past 1.)
+  elevation = std::asin(std::clamp(static_cast<double>(d.y), -1.0, 1.0));
+  azimuth = std::atan2(-static_cast<double>(d.z), static_cast<double>(d.x));
+  currentAzimuth = azimuth;
+  currentElevation = elevation;
+  currentDistance = distance;
+  offsetX = 0.0;
+  offsetY = 0.0;
+  up = UpFor(azimuth, elevation);
+  followsNodes = true;
+}
+
+Vector OrbitCamera::UpFor(double azimuthAngle, double elevationAngle) {
+  const double a = elevationAngle + 90.0 * kDegToRad;
+  return Vector(static_cast<float>(std::cos(a) * std::cos(-azimuthAngle)), static_cast<float>(std::sin(a)),
+                static_cast<float>(std::cos(a) * std::sin(-azimuthAngle)));
 }
 
 void OrbitCamera::Orbit(double dAzimuth, double dElevation, double dDistance, double panX, double panY) {
@@ -75,14 +87,24 @@ void OrbitCamera::Orbit(double dAzimuth, double dElevation, double dDistance, do
   target->position[0] += panX;
   target->position[1] += panY;
 
-  const double a = currentElevation + 90.0 * kDegToRad;
-  up = Vector(static_cast<float>(std::cos(a) * ca), static_cast<float>(std::sin(a)),
-              static_cast<float>(std::cos(a) * sa));
+  up = UpFor(currentAzimuth, currentElevation);
+  followsNodes = false;
 }
 
 void OrbitCamera::Look() const {
-  gluLookAt(eye->position[0], eye->position[1], eye->position[2], target->position[0], target->position[1],
-            target->position[2], up.x, up.y, up.z);
+  const auto& e = eye->position;
+  const auto& t = target->position;
+  double ux = up.x, uy = up.y, uz = up.z;
+  if (followsNodes) {
+    // The world's up axis; a view along it takes -z as the picture's up.
+    const double dx = t[0] - e[0], dz = t[2] - e[2], dy = t[1] - e[1];
+    const double level = std::sqrt(dx * dx + dz * dz);
+    const bool alongUp = !(level > 1e-9 * std::sqrt(dx * dx + dy * dy + dz * dz));
+    ux = 0.0;
+    uy = alongUp ? 0.0 : 1.0;
+    uz = alongUp ? -1.0 : 0.0;
+  }
+  gluLookAt(e[0], e[1], e[2], t[0], t[1], t[2], ux, uy, uz);
 }
 
 void OrbitCamera::SetAngles(double newAzimuth, double newElevation, double newDistance) {
@@ -99,5 +121,6 @@ bool OrbitCamera::operator==(const OrbitCamera& o) const {
          hither == o.hither && yon == o.yon && near == o.near && far == o.far && fov == o.fov &&
          targetDistance == o.targetDistance && azimuth == o.azimuth && elevation == o.elevation &&
          distance == o.distance && currentAzimuth == o.currentAzimuth && currentElevation == o.currentElevation &&
-         currentDistance == o.currentDistance && offsetX == o.offsetX && offsetY == o.offsetY;
+         currentDistance == o.currentDistance && offsetX == o.offsetX && offsetY == o.offsetY &&
+         followsNodes == o.followsNodes;
 }

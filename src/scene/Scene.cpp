@@ -122,7 +122,7 @@ void Scene::Reset() {
   lastFrame = 0;
   frameSpeed = 0;
   ticksPerFrame = 0;
-  materialCount = cameraCount = lightCount = meshCount = groupCount = 0;
+  materialCount = cameraCount = lightCount = meshCount = groupCount = helperCount = 0;
   currentCamera = nullptr;
   links.clear();
   materials.clear();
@@ -130,6 +130,7 @@ void Scene::Reset() {
   lights.clear();
   meshes.clear();
   groups.clear();
+  helpers.clear();
 }
 
 void Scene::Prepare() {
@@ -190,6 +191,8 @@ SceneNode* Scene::FindNode(const std::string& name) const {
     for (std::size_t i = 0; i < Slots(group->meshes, group->meshCount); ++i)
       if (group->meshes[i] && named(group->meshes[i]->node.get())) return group->meshes[i]->node.get();
   }
+  for (std::size_t i = 0; i < Slots(helpers, helperCount); ++i)
+    if (helpers[i] && named(helpers[i]->node.get())) return helpers[i]->node.get();
   return nullptr;
 }
 
@@ -207,28 +210,75 @@ Mesh* Scene::FindMesh(const std::string& name) const {
   return nullptr;
 }
 
+const Mesh* Scene::MeshOf(const SceneNode& node) const {
+  if (const Mesh* named = FindMesh(node.name)) return named;
+  auto owner = [&node](const std::vector<std::unique_ptr<Mesh>>& slots, std::uint32_t count) -> const Mesh* {
+    for (std::size_t i = 0; i < Slots(slots, count); ++i)
+      if (slots[i] && slots[i]->node.get() == &node) return slots[i].get();
+    return nullptr;
+  };
+  if (const Mesh* mesh = owner(meshes, meshCount)) return mesh;
+  for (std::size_t g = 0; g < Slots(groups, groupCount); ++g)
+    if (const Group* group = groups[g].get())
+      if (const Mesh* mesh = owner(group->meshes, group->meshCount)) return mesh;
+  return nullptr;
+}
+
+const SceneNode* Scene::ParentOf(const SceneNode& node) const {
+  const std::string* parentName = nullptr;
+  if (const Mesh* mesh = MeshOf(node)) {
+    parentName = &mesh->parentName;
+  } else {
+    for (std::size_t i = 0; i < Slots(helpers, helperCount) && !parentName; ++i)
+      if (helpers[i] && helpers[i]->node.get() == &node) parentName = &helpers[i]->parentName;
+  }
+  if (!parentName || *parentName == kRootName) return nullptr;
+  return FindNode(*parentName);
+}
+
+namespace {
+
+// A name from the file as a message shows it: quoted, long names cut.
+std::string Quoted(const char* name) {
+  constexpr std::size_t kLongest = 80;
+  std::string text(name);
+  if (text.size() > kLongest) text = text.substr(0, kLongest) + "...";
+  return "\"" + text + "\"";
+}
+
+}  // namespace
+
 void Scene::ConnectNodes(const char* parentName, const char* childName) {
   if (!parentName || !childName) throw Error("ConnectNodes: At least one node is null.");
   links.emplace_back();  // stays, empty, when the child below is refused
   SceneNode* parent = std::strcmp(parentName, kRootName) == 0 ? nullptr : FindNode(parentName);
   if (std::strcmp(childName, kRootName) == 0) throw Error("ConnectNodes: Node 2 can't be the root node.");
   SceneNode* child = FindNode(childName);
-  if (!child) throw Error(childName);
+  if (!child)
+    throw Error("ConnectNodes: No node named " + Quoted(childName) + " to link under " + Quoted(parentName) + ".");
   links.back().parent = parent;
   links.back().child = child;
 }
 
 void Scene::BuildHierarchy() {
+  // An object whose node is named otherwise (some exporters name the node apart from the
+  // object) is linked by its node's name; the object's own name is tried first, as before.
+  auto link = [this](const std::string& parentName, const std::string& objectName, const SceneNode& own) {
+    const bool byObject = FindNode(objectName) != nullptr || !FindNode(own.name);
+    ConnectNodes(parentName.c_str(), (byObject ? objectName : own.name).c_str());
+  };
   for (std::size_t i = 0; i < Slots(meshes, meshCount); ++i)
-    if (const Mesh* mesh = meshes[i].get()) ConnectNodes(mesh->parentName.c_str(), mesh->name.c_str());
+    if (const Mesh* mesh = meshes[i].get()) link(mesh->parentName, mesh->name, *mesh->node);
   for (std::size_t g = 0; g < Slots(groups, groupCount); ++g) {
     const Group* group = groups[g].get();
     if (!group) continue;
     for (std::size_t i = 0; i < Slots(group->meshes, group->meshCount); ++i)
-      if (const Mesh* mesh = group->meshes[i].get()) ConnectNodes(mesh->parentName.c_str(), mesh->name.c_str());
+      if (const Mesh* mesh = group->meshes[i].get()) link(mesh->parentName, mesh->name, *mesh->node);
   }
   for (std::size_t g = 0; g < Slots(groups, groupCount); ++g)
     if (const Group* group = groups[g].get()) ConnectNodes(kRootName, group->name.c_str());
+  for (std::size_t i = 0; i < Slots(helpers, helperCount); ++i)
+    if (const Helper* helper = helpers[i].get()) link(helper->parentName, helper->name, *helper->node);
 }
 
 namespace {

@@ -108,6 +108,15 @@ class Group {
   std::vector<std::unique_ptr<Mesh>> meshes;
 };
 
+// A helper object outside any group (a dummy, the commonest parent in exported hierarchies): a
+// named node with its parent and animation that draws nothing itself; its children draw.
+class Helper {
+ public:
+  std::string name;
+  std::string parentName;  // the parent node's name, or "<ROOT>"
+  std::unique_ptr<SceneNode> node = std::make_unique<SceneNode>();
+};
+
 struct NodeLink {
   SceneNode* parent = nullptr;  // null for the root
   SceneNode* child = nullptr;
@@ -123,11 +132,13 @@ class Scene {
   std::uint32_t lightCount = 0;
   std::uint32_t meshCount = 0;
   std::uint32_t groupCount = 0;
+  std::uint32_t helperCount = 0;
   std::vector<std::unique_ptr<Material>> materials;  // one slot per count; a slot may be empty
   std::vector<std::unique_ptr<Camera>> cameras;
   std::vector<std::unique_ptr<Light>> lights;
   std::vector<std::unique_ptr<Mesh>> meshes;
   std::vector<std::unique_ptr<Group>> groups;
+  std::vector<std::unique_ptr<Helper>> helpers;  // the helpers outside groups
   Camera* currentCamera = nullptr;  // into cameras; null until prepared
   std::vector<NodeLink> links;      // in creation order
 
@@ -145,10 +156,24 @@ class Scene {
   void Prepare();
   Camera* GetCamera(std::uint32_t index) const;  // "GetCamera: Invalid camera index."
   void SelectCamera(std::uint32_t index);
+  // The first node of that name: the cameras' eye and target nodes, the lights', the meshes',
+  // then group by group its helper (under the group's name), cameras, lights and meshes, and
+  // last the helpers outside groups.
   SceneNode* FindNode(const std::string& name) const;
   Mesh* FindMesh(const std::string& name) const;
-  // Appends a link parent -> child ("<ROOT>" or an unknown parent hang from the root).
+  // The mesh a node draws: the mesh of the node's name (FindMesh), else the mesh that owns the
+  // node (an object named unlike its node); null for a node without a mesh (a helper, a group
+  // holding no mesh), which draws nothing.
+  const Mesh* MeshOf(const SceneNode& node) const;
+  // The node a node hangs from by its object's parent name: null for the root, and for a
+  // parent name that names no node (such a node hangs from the root).
+  const SceneNode* ParentOf(const SceneNode& node) const;
+  // Appends a link parent -> child ("<ROOT>" or an unknown parent hang from the root). A child
+  // that is not found raises "ConnectNodes: No node named "NAME" to link under "PARENT".".
   void ConnectNodes(const char* parentName, const char* childName);
+  // Links every mesh (the scene's, then the groups') under its parent, every group under the
+  // root and every helper under its parent. A child is found by its object's name, else by
+  // the name of its own node.
   void BuildHierarchy();
   // Writes the subtree under node (null: the root) to out, indented.
   void PrintHierarchy(const SceneNode* node, int indent, std::FILE* out = stdout) const;

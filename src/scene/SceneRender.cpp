@@ -66,15 +66,17 @@ void RenderSubtree(Scene& scene, double timeMs, float alpha, SceneNode* node, in
   } else {
     if (scene.lastFrame > 0) node->Evaluate(scene.FrameAt(timeMs));
     scene.ApplyNodeTransform(*node);
-    const Mesh* mesh = scene.FindMesh(node->name);
-    if (!mesh) throw Error("Error getting mesh.");
-    float a = alpha;
-    if (scenerules::FadingAlpha(node->name, timeMs, a)) {
-      glEnable(GL_DEPTH_TEST);
-      glEnable(GL_BLEND);
-      glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    // A node without a mesh (a helper, a group holding only cameras or lights) draws nothing;
+    // its children still draw.
+    if (const Mesh* mesh = scene.MeshOf(*node)) {
+      float a = alpha;
+      if (scenerules::FadingAlpha(node->name, timeMs, a)) {
+        glEnable(GL_DEPTH_TEST);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+      }
+      if (!scenerules::IsHiddenName(node->name)) scene.DrawMesh(*mesh, a, shadeMode);
     }
-    if (!scenerules::IsHiddenName(node->name)) scene.DrawMesh(*mesh, a, shadeMode);
   }
   if (chain.size() < kMaxDepth) {
     chain.push_back(node);
@@ -239,13 +241,14 @@ void Scene::ApplyNodeTransform(const SceneNode& node) {
   glTranslated(node.position[0], node.position[1], node.position[2]);
   if (node.rotationTrack) glMultMatrixf(node.rotationMatrix.data());
   if (node.scaleTrack) glScaled(node.scaleFactor[0], node.scaleFactor[1], node.scaleFactor[2]);
-  const Mesh* mesh = FindMesh(node.name);
-  if (!mesh) throw Error("Error getting mesh.");
   if (node.rotationTrack) Rotate(node, 1.0);
-  if (mesh->parentName != "<ROOT>") {
-    const SceneNode* parent = FindNode(mesh->parentName);
-    if (!parent) throw Error("Error getting node parent.");
-    if (parent->positionTrack) Rotate(*parent, 1.0);
+  // A child that its position keys move, in its parent's space, and that no rotation keys
+  // turn keeps the turn it has in its parent: the link turned it by the parent's rest turn,
+  // which is taken back here. A child whose rotation keys turn it, or that has no keys, takes
+  // nothing back: it follows its parent. A parent that is not in the scene counts as the root.
+  if (node.positionTrack && !node.rotationTrack) {
+    const SceneNode* parent = ParentOf(node);
+    if (parent && parent->rotationAngle != 0.0) Rotate(*parent, 1.0);
   }
   const float* pivot = node.transform.data() + 12;
   glTranslated(-static_cast<double>(pivot[0]), -static_cast<double>(pivot[1]), -static_cast<double>(pivot[2]));

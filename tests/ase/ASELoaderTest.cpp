@@ -62,11 +62,12 @@ void ExpectVector(const Vector& v, float x, float y, float z, const std::string&
   EXPECT_NEAR(v.z, z, 1e-5) << what;
 }
 
-void ExpectQuaternion(const Quaternion& q, double x, double y, double z, double w, const std::string& what) {
-  EXPECT_NEAR(q.x, x, 1e-5) << what;
-  EXPECT_NEAR(q.y, y, 1e-5) << what;
-  EXPECT_NEAR(q.z, z, 1e-5) << what;
-  EXPECT_NEAR(q.w, w, 1e-5) << what;
+void ExpectQuaternion(const Quaternion& q, double x, double y, double z, double w, const std::string& what,
+                      double tolerance = 1e-5) {
+  EXPECT_NEAR(q.x, x, tolerance) << what;
+  EXPECT_NEAR(q.y, y, tolerance) << what;
+  EXPECT_NEAR(q.z, z, tolerance) << what;
+  EXPECT_NEAR(q.w, w, tolerance) << what;
 }
 
 void ExpectTcb(const TrackFrame& key, float t, float c, float b, float easeTo, float easeFrom,
@@ -129,7 +130,7 @@ TEST_F(AnimatedScene, TcbKeysLandOnFramesWithTheirValuesAndParameters) {
   ExpectVector(scale.GetFrame(50).value, 2, 4, -3, "after the last scale key");
 }
 
-TEST_F(AnimatedScene, BezierAndSampledKeysHaveNoParametersAndSampledRotationStartsAtIdentity) {
+TEST_F(AnimatedScene, BezierAndSampledKeysHaveNoParametersAndSampledRotationStartsAtTheNodesTurn) {
   const SceneNode& sphere = *MeshNamed(scene, "Sphere01")->node;
   ASSERT_TRUE(sphere.positionTrack && sphere.rotationTrack && sphere.scaleTrack);
 
@@ -142,14 +143,16 @@ TEST_F(AnimatedScene, BezierAndSampledKeysHaveNoParametersAndSampledRotationStar
   ExpectVector(sphere.scaleTrack->GetFrame(0).value, 1, 3, -2, "bezier scale key");
   EXPECT_EQ(sphere.scaleTrack->GetKeyCount(), 1u);
 
-  // The first sample's axis and angle (1, 0, 0) and 0.7 are not used: it is the identity.
+  // The first sample is the node's own turn, as exporters write it: file axis (1, 0, 0) and
+  // 0.7, that is 0.7 about (-1, 0, 0) here; the second turns on from it by 0.5 about -y.
   const Track& rotation = *sphere.rotationTrack;
   EXPECT_EQ(rotation.GetKeyFrames(), (std::vector<std::uint32_t>{0, 1}));
   const TrackFrame& first = rotation.GetFrame(0);
-  ExpectQuaternion(first.rotation, 0, 0, 0, 1, "first sample");
-  EXPECT_EQ(first.axisAngle[0], 0.0f);
-  EXPECT_EQ(first.axisAngle[3], 0.0f);
-  ExpectQuaternion(rotation.GetFrame(1).rotation, 0, -std::sin(0.25), 0, std::cos(0.25), "second sample");
+  ExpectQuaternion(first.rotation, -std::sin(0.35), 0, 0, std::cos(0.35), "first sample");
+  EXPECT_EQ(first.axisAngle[0], -1.0f);
+  EXPECT_FLOAT_EQ(first.axisAngle[3], 0.7f);
+  const Quaternion both = Quaternion::multiply(Quaternion::fromAxisAngle(0, -1, 0, 0.5f), first.rotation);
+  ExpectQuaternion(rotation.GetFrame(1).rotation, both.x, both.y, both.z, both.w, "second sample");
 }
 
 TEST_F(AnimatedScene, TransformsCamerasAndMeshesAreTurnedToYUp) {
@@ -463,7 +466,15 @@ TEST(ASELoader, RealExportWithASampledTargetCamera) {
   EXPECT_EQ(camera.target->positionTrack->GetKeyCount(), 31u);
   EXPECT_EQ(camera.target->positionTrack->GetKeyFrames().back(), 60u);  // 9600 ticks
   ExpectVector(camera.eye->positionTrack->GetFrame(0).value, -65.8677f, 0.0f, -16.1213f, "first eye sample");
-  ExpectQuaternion(camera.eye->rotationTrack->GetFrame(0).rotation, 0, 0, 0, 1, "first rotation sample");
+  // The first rotation sample is the camera's own turn, its TM_ROTAXIS and TM_ROTANGLE.
+  const SceneNode& eye = *camera.eye;
+  const Quaternion own =
+      Quaternion::fromAxisAngle(static_cast<float>(-eye.rotationAxis[0]), static_cast<float>(-eye.rotationAxis[1]),
+                                static_cast<float>(-eye.rotationAxis[2]), static_cast<float>(eye.rotationAngle));
+  EXPECT_NEAR(eye.rotationAngle, 2.0103, 1e-9);
+  // (Baking normalises the key, whose four-decimal axis is not quite of unit length.)
+  ExpectQuaternion(camera.eye->rotationTrack->GetFrame(0).rotation, own.x, own.y, own.z, own.w,
+                   "first rotation sample", 1e-4);
 }
 
 // ---- hostile and incomplete files ----

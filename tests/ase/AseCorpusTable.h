@@ -20,16 +20,16 @@ struct CorpusFile {
   std::uint32_t lights;
   bool large;  // megabytes of text: tests that do much with each file may leave it to the plain build
   const char* failure = nullptr;  // the message of a refused file; null when it loads
+  std::uint32_t helpers = 0;      // HELPEROBJECT blocks outside groups
 };
 
 // Rifle.ase (written by AC3D) names its object "Line06" but the object's node "Object01": the
-// hierarchy links meshes by their object names, finds no node of that name and refuses the
-// file with the name as its message.
+// hierarchy finds no node of the object's name and links the mesh by its node's name.
 constexpr CorpusFile kCorpus[] = {
     {"CameraRollAnim.ase", 1, 8, 12, 1, 0, false},
     {"CameraRollAnimWithChildObject.ase", 2, 16, 24, 1, 0, false},
-    {"MotionCaptureROM.ase", 26, 1057, 2016, 0, 0, true},
-    {"Rifle.ase", 1, 236, 366, 0, 0, false, "Line06"},
+    {"MotionCaptureROM.ase", 26, 1057, 2016, 0, 0, true, nullptr, 5},
+    {"Rifle.ase", 1, 236, 366, 0, 0, false},
     {"TargetCameraAnim.ase", 1, 8, 12, 1, 0, false},
     {"ThreeCubesGreen.ASE", 3, 24, 36, 0, 0, false},
     {"ThreeCubesGreen_UTF16LE.ASE", 3, 24, 36, 0, 0, false},  // UTF-16 LE with a byte-order mark, CR LF

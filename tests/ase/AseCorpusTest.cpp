@@ -92,6 +92,7 @@ TEST(AseCorpus, EveryFileLoadsWithTheCountsItStates) {
     EXPECT_EQ(t.faces, f.faces);
     EXPECT_EQ(t.cameras, f.cameras);
     EXPECT_EQ(t.lights, f.lights);
+    EXPECT_EQ(scene.helperCount, f.helpers);
     EXPECT_GT(scene.lastFrame, 0);
     EXPECT_GT(scene.ticksPerFrame, 0);
   }

@@ -137,7 +137,7 @@ ase::Scene SmallScene(const std::string& bitmap) {
   ase::RotationKey spin;
   spin.frame = 10;
   spin.axis = {1, 0, 0};
-  spin.angle = 2;  // a sampled track's first sample is no rotation, whatever it says
+  spin.angle = 2;  // a sampled track's first sample is the node's turn at its frame
   s.cameras.push_back(c);
   s.meshes[1].node.rotationTrack.controller = ase::Controller::Sampled;
   s.meshes[1].node.rotationTrack.keys = {spin, spin};
@@ -214,14 +214,14 @@ TEST(AseWriter, WhatIsWrittenLoadsBackThroughOurLoader) {
   ExpectNear(SceneNode::Double3{turn.axisAngle[0], turn.axisAngle[1], turn.axisAngle[2]}, {0, 0, 1}, "axis");
   EXPECT_NEAR(turn.axisAngle[3], 0.75, 1e-4);
 
-  // Bezier scale factors come back as factors; a sampled rotation starts unturned.
+  // Bezier scale factors come back as factors; a sampled rotation starts at its first sample.
   const Mesh* quad = MeshNamed(scene, "Quad");
   ASSERT_NE(quad, nullptr);
   ASSERT_TRUE(quad->node->scaleTrack);
   quad->node->Evaluate(40);
   ExpectNear(quad->node->scaleFactor, {2, 3, 4}, "scale factor");
   ASSERT_TRUE(quad->node->rotationTrack);
-  EXPECT_EQ(quad->node->rotationTrack->GetFrame(0).axisAngle[3], 0.0f);
+  EXPECT_EQ(quad->node->rotationTrack->GetFrame(0).axisAngle[3], 2.0f);
   EXPECT_NEAR(quad->node->rotationTrack->GetFrame(20).axisAngle[3], 2.0, 1e-4);
 
   // The group: its helper, and its member's keys relative to the helper.

@@ -141,11 +141,8 @@ TEST(NbodyData, HostileFilesAreRefusedWithAMessageNamingTheLine) {
       {"40.0,30.0\n10,8\n100,80\n0.5\n-50,30,10\n0.3,-0.1,0\n30;45\n",
        "FXNbody: test line 7 is not \"%lf,%lf\" (orientation of intruder)."},
       {longLine + "\n", "FXNbody: test line 1 is longer than 127 characters."},
-      {"40.0,30.0\n1,8\n", "FXNbody: test line 2: every galaxy needs at least 2 rings."},
-      {"40.0,30.0\n10,0\n", "FXNbody: test line 2: every galaxy needs at least 2 rings."},
-      {"40.0,30.0\n10,-3\n", "FXNbody: test line 2: every galaxy needs at least 2 rings."},
-      {"0.0,30.0\n", "FXNbody: test line 1: a galaxy's diameter must be above zero."},
-      {"40.0,-30.0\n", "FXNbody: test line 1: a galaxy's diameter must be above zero."},
+      {"-0.5,30.0\n", "FXNbody: test line 1: a galaxy's diameter must not be negative."},
+      {"40.0,-30.0\n", "FXNbody: test line 1: a galaxy's diameter must not be negative."},
       {"40.0,30.0\n1000,2\n1000000,1\n",
        "FXNbody: test line 3: 1000000002 bodies in all, more than the 1048576 the effect holds."},
       {"40.0,30.0\n65536,65536\n65536,65536\n",
@@ -158,6 +155,47 @@ TEST(NbodyData, HostileFilesAreRefusedWithAMessageNamingTheLine) {
   }
   // The longest line allowed is read.
   EXPECT_EQ(Refusal(std::string(118, ' ') + kGood), "");
+}
+
+// A galaxy of 0 or fewer rings has no bodies, one of a single ring or without a diameter has
+// them all at the inner radius; the centres move all the same.
+TEST(NbodyData, FewRingsOrNoDiameterStillMakeGalaxies) {
+  struct Case {
+    const char* lines;
+    std::size_t targetBodies, intruderBodies;
+  } cases[] = {
+      {"40.0,30.0\n0,8\n100,80\n", 0, 640},
+      {"40.0,30.0\n-3,8\n100,80\n", 0, 640},
+      {"40.0,30.0\n10,0\n100,80\n", 1000, 0},
+      {"40.0,30.0\n1,8\n100,80\n", 100, 640},
+      {"0.0,30.0\n10,8\n100,80\n", 1000, 640},
+      {"0.0,0.0\n-1,0\n100,80\n", 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines);
+    const std::string text = std::string(c.lines) + "0.5\n-50.0,30.0,10.0\n0.3,-0.1,0.0\n30.0,45.0\n";
+    ASSERT_EQ(Refusal(text), "");
+    RandomGenerator random;
+    nbody::GalaxyPair pair = nbody::BuildGalaxies(nbody::ParseGalaxyData(text, "test"), random);
+    ASSERT_EQ(pair.bodies.size(), c.targetBodies + c.intruderBodies);
+    const nbody::Galaxy* galaxies[2] = {&pair.target, &pair.intruder};
+    for (const nbody::Galaxy* g : galaxies) {
+      EXPECT_TRUE(std::isfinite(g->ringSpacing));
+      if (g->rings == 1 || g->diameter == 0.0) EXPECT_EQ(g->ringSpacing, 0.0);
+    }
+    // Every target body lies on a ring of radius 5 + k * spacing, a number.
+    for (std::size_t i = 0; i < c.targetBodies; ++i) {
+      const Vector& p = pair.bodies[i].position;
+      const double r = std::sqrt(p.x * p.x + p.y * p.y);
+      ASSERT_TRUE(std::isfinite(r));
+      if (pair.target.ringSpacing == 0.0) EXPECT_NEAR(r, 5.0, 1e-4);
+    }
+    const nbody::Point3 intruderBefore = pair.intruder.position;
+    nbody::Step(pair);
+    nbody::Step(pair);
+    EXPECT_NE(pair.intruder.position.x, intruderBefore.x);
+    for (const Particle& body : pair.bodies) ASSERT_TRUE(std::isfinite(body.position.x));
+  }
 }
 
 // The lines read before a refused one are echoed, as the effect shows them.

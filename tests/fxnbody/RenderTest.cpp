@@ -228,6 +228,20 @@ TEST_F(NbodyFrame, DataFilesComeFromThePackOrTheWorkingDirectory) {
   EXPECT_EQ(fx->GetGalaxies().bodies.size(), 3300u);
 }
 
+// A file whose target has no rings plays: only the intruder's bodies are drawn, and its
+// centre still moves from frame to frame.
+TEST_F(NbodyFrame, AGalaxyWithoutRingsPlaysWithoutBodies) {
+  auto pack = OpenTempPack({{FXNbody::kFlareName, Flare()},
+                            {FXNbody::PackDataName(2),
+                             Text("40.0,0.0\n0,3\n100,20\n1.0\n-50.0,30.0,10.0\n0.3,-0.1,0.0\n30.0,45.0\n")}});
+  auto fx = NewEffect(pack.get());
+  Draw(*fx, 0);
+  EXPECT_EQ(fx->GetGalaxies().bodies.size(), 60u);
+  const double x = fx->GetGalaxies().intruder.position.x;
+  Draw(*fx, 17);
+  EXPECT_NE(fx->GetGalaxies().intruder.position.x, x);
+}
+
 TEST_F(NbodyFrame, LoadFailsOnAMissingOrRefusedFileAndOnABadSprite) {
   packtest::ScratchDir empty;
   packtest::ChangeDir here(empty.path);
@@ -237,8 +251,8 @@ TEST_F(NbodyFrame, LoadFailsOnAMissingOrRefusedFileAndOnABadSprite) {
   };
   const Case cases[] = {
       {{{FXNbody::kFlareName, Flare()}}, "FXNbody: Data not loaded."},
-      {{{FXNbody::kFlareName, Flare()}, {FXNbody::PackDataName(2), Text("40.0,30.0\n1,8\n")}},
-       "FXNbody: fxnbody\\test2 line 2: every galaxy needs at least 2 rings."},
+      {{{FXNbody::kFlareName, Flare()}, {FXNbody::PackDataName(2), Text("-40.0,30.0\n1,8\n")}},
+       "FXNbody: fxnbody\\test2 line 1: a galaxy's diameter must not be negative."},
       {{{FXNbody::kFlareName, Flare()}, {FXNbody::PackDataName(2), Text("40.0,30.0\n10,8\n")}},
        "FXNbody: fxnbody\\test2 ends before line 3 (bodies per ring in target and intruder)."},
       {{{FXNbody::kFlareName, Text("not a picture")},

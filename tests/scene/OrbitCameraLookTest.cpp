@@ -64,6 +64,40 @@ TEST(OrbitCameraLookTest, ModelviewLooksFromEyeToTarget) {
   EXPECT_NEAR(up[1], 1, 1e-5);
   EXPECT_NEAR(up[2], 0, 1e-5);
 
+  // A camera that follows its nodes looks from its eye to its target with the world's up: the
+  // picture's right is level, so the point above the eye lands straight up on the screen. A
+  // view straight down has -z up on the screen. The up vector it holds plays no part.
+  struct Case {
+    double eye[3], target[3], above[3];
+  } cases[] = {
+      {{3, 5, 9}, {1, 1, 1}, {0, 1, 0}},
+      {{-7, 2, -4}, {2, 6, 1}, {0, 1, 0}},
+      {{0, 10, 0}, {0, 0, 0}, {0, 0, -1}},
+      {{2, -8, 1}, {2, 3, 1}, {0, 0, -1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.eye[0] << "," << c.eye[1] << "," << c.eye[2]);
+    OrbitCamera still;
+    still.eye->position = {c.eye[0], c.eye[1], c.eye[2]};
+    still.target->position = {c.target[0], c.target[1], c.target[2]};
+    still.up = Vector(1, 0, 0);
+    ASSERT_TRUE(still.followsNodes);
+    glLoadIdentity();
+    still.Look();
+    glGetDoublev(GL_MODELVIEW_MATRIX, m);
+    Transform(m, still.target->position.data(), target);
+    const double length = std::sqrt((c.eye[0] - c.target[0]) * (c.eye[0] - c.target[0]) +
+                                    (c.eye[1] - c.target[1]) * (c.eye[1] - c.target[1]) +
+                                    (c.eye[2] - c.target[2]) * (c.eye[2] - c.target[2]));
+    EXPECT_NEAR(target[0], 0, 1e-4);
+    EXPECT_NEAR(target[1], 0, 1e-4);
+    EXPECT_NEAR(target[2], -length, 1e-4);
+    const double abovePoint[3] = {c.eye[0] + c.above[0], c.eye[1] + c.above[1], c.eye[2] + c.above[2]};
+    Transform(m, abovePoint, up);
+    EXPECT_NEAR(up[0], 0, 1e-5);
+    EXPECT_GT(up[1], 0.1);
+  }
+
   Sys().MakeCurrent(nullptr, nullptr);
   Sys().DeleteContext(rc);
   Sys().ReleaseDC(hwnd, dc);

@@ -19,6 +19,7 @@ TEST(OrbitCameraTest, ConstructedState) {
   EXPECT_EQ(c.distance, 0.0);
   EXPECT_EQ(c.fov, 0.0);
   EXPECT_FALSE(c.IsAnimated());
+  EXPECT_TRUE(c.followsNodes);
 }
 
 TEST(OrbitCameraTest, EyeOnXAxisRoundTrips) {
@@ -46,7 +47,12 @@ TEST(OrbitCameraTest, InitFromNodesTable) {
       {{0, 0, -10}, {0, 0, 0}, 10, 0, kPi / 2},
       {{-4, 0, 0}, {0, 0, 0}, 4, 0, -kPi},
       {{12, 3, 5}, {2, 3, 5}, 10, 0, 0},  // target away from the origin
-      {{0, 5, 0}, {0, 0, 0}, 5, kPi / 2, -kPi / 2},
+      {{0, 5, 0}, {0, 0, 0}, 5, kPi / 2, 0},  // straight above: any azimuth places it
+      // Off the axes: the angles are the ones Orbit turns back into this eye (an elevation of
+      // asin(0.6), not asin(0.6) / cos(0.8), which moved such an eye by about 6 degrees).
+      {{0, 6, 8}, {0, 0, 0}, 10, std::asin(0.6), -kPi / 2},
+      {{3, 4, -12}, {0, 0, 0}, 13, std::asin(4.0 / 13.0), std::atan2(12.0, 3.0)},
+      {{-5, -2, 7}, {1, 1, 1}, 9, std::asin(-3.0 / 9.0), std::atan2(-6.0, -6.0)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.eye[0] << "," << c.eye[1] << "," << c.eye[2]);
@@ -57,7 +63,13 @@ TEST(OrbitCameraTest, InitFromNodesTable) {
     EXPECT_NEAR(cam.distance, c.distance, 1e-6);
     EXPECT_NEAR(cam.elevation, c.elevation, 1e-6);
     EXPECT_NEAR(cam.azimuth, c.azimuth, 1e-6);
+    // The camera is at its base orbit and follows its nodes until Orbit places it.
+    EXPECT_EQ(cam.currentAzimuth, cam.azimuth);
+    EXPECT_EQ(cam.currentElevation, cam.elevation);
+    EXPECT_EQ(cam.currentDistance, cam.distance);
+    EXPECT_TRUE(cam.followsNodes);
     cam.Orbit(0, 0, 0, 0, 0);
+    EXPECT_FALSE(cam.followsNodes);
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(cam.eye->position[i], c.eye[i], 1e-5) << i;
   }
 }
@@ -151,6 +163,12 @@ TEST(OrbitCameraTest, CopyKeepsOwnNodesAndEqualityComparesEverything) {
   b = a;
   b.up = Vector(0, 0, 1);
   EXPECT_NE(b, a);
+  b = a;
+  b.followsNodes = false;
+  EXPECT_NE(b, a);
+  a.followsNodes = false;
+  b = a;
+  EXPECT_FALSE(b.followsNodes);
 }
 
 }  // namespace

@@ -48,6 +48,15 @@ void AddTo(std::vector<std::unique_ptr<T>>& slots, std::uint32_t& count, std::un
   count = static_cast<std::uint32_t>(slots.size());
 }
 
+Helper& AddHelper(Scene& s, const std::string& name, const std::string& parent = "<ROOT>") {
+  auto h = std::make_unique<Helper>();
+  h->name = name;
+  h->node->name = name;
+  h->parentName = parent;
+  AddTo(s.helpers, s.helperCount, std::move(h));
+  return *s.helpers.back();
+}
+
 Group& AddGroup(Scene& s, const std::string& name) {
   auto g = std::make_unique<Group>();
   g->name = name;
@@ -84,11 +93,15 @@ TEST(SceneGraphTest, FindNodeSearchesCamerasLightsMeshesThenGroupsInOrder) {
   AddTo(g1.meshes, g1.meshCount, NewMesh("dup"));
   Group& g2 = AddGroup(s, "other");
   AddTo(g2.meshes, g2.meshCount, NewMesh("dup"));
+  // The helpers outside groups come after everything else.
+  Helper& h1 = AddHelper(s, "dup");
+  Helper& h2 = AddHelper(s, "dup");
 
   std::vector<SceneNode*> order = {s.cameras[1]->eye.get(), s.cameras[1]->target.get(), s.lights[0]->node.get(),
                                    s.meshes[0]->node.get(),  s.meshes[1]->node.get(),   g1.helper.get(),
                                    g1.cameras[0]->eye.get(), g1.cameras[0]->target.get(), g1.lights[0]->node.get(),
-                                   g1.meshes[0]->node.get(), g2.meshes[0]->node.get()};
+                                   g1.meshes[0]->node.get(), g2.meshes[0]->node.get(),  h1.node.get(),
+                                   h2.node.get()};
   for (std::size_t i = 0; i < order.size(); ++i) {
     ASSERT_EQ(s.FindNode("dup"), order[i]) << "step " << i;
     if (order[i] == g1.helper.get()) {
@@ -180,7 +193,8 @@ TEST(SceneGraphTest, ConnectNodesLinksAndRefusesInOrder) {
   EXPECT_EQ(s.links.size(), 3u);
   // The other failures leave their appended link behind, empty.
   EXPECT_EQ(Message([&] { s.ConnectNodes("parent", "<ROOT>"); }), "ConnectNodes: Node 2 can't be the root node.");
-  EXPECT_EQ(Message([&] { s.ConnectNodes("parent", "Child"); }), "Child");
+  EXPECT_EQ(Message([&] { s.ConnectNodes("parent", "Child"); }),
+            "ConnectNodes: No node named \"Child\" to link under \"parent\".");
   ASSERT_EQ(s.links.size(), 5u);
   for (std::size_t i = 3; i < 5; ++i) {
     EXPECT_EQ(s.links[i].parent, nullptr);
@@ -200,6 +214,10 @@ TEST(SceneGraphTest, BuildHierarchyLinksMeshesThenGroupMeshesThenGroups) {
   AddTo(g1.meshes, g1.meshCount, NewMesh("g1m", "g1"));
   Group& g2 = AddGroup(s, "g2");
   AddTo(g2.meshes, g2.meshCount, NewMesh("g2m", "missing"));
+  // Helpers outside groups come last: a mesh hangs from one, and one from a mesh.
+  AddTo(s.meshes, s.meshCount, NewMesh("c", "dummy"));
+  AddHelper(s, "dummy");
+  AddHelper(s, "nub", "a");
   s.BuildHierarchy();
 
   struct Expected {
@@ -209,10 +227,13 @@ TEST(SceneGraphTest, BuildHierarchyLinksMeshesThenGroupMeshesThenGroups) {
   const std::vector<Expected> expected = {
       {s.meshes[1]->node.get(), s.meshes[0]->node.get()},
       {nullptr, s.meshes[1]->node.get()},
+      {s.helpers[0]->node.get(), s.meshes[2]->node.get()},
       {g1.helper.get(), g1.meshes[0]->node.get()},
       {nullptr, g2.meshes[0]->node.get()},
       {nullptr, g1.helper.get()},
       {nullptr, g2.helper.get()},
+      {nullptr, s.helpers[0]->node.get()},
+      {s.meshes[1]->node.get(), s.helpers[1]->node.get()},
   };
   ASSERT_EQ(s.links.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -226,10 +247,48 @@ TEST(SceneGraphTest, BuildHierarchyLinksMeshesThenGroupMeshesThenGroups) {
             "  <ROOT>\n"
             "    a\n"
             "      b\n"
+            "      nub\n"
             "    g2m\n"
             "    helper of g1\n"
             "      g1m\n"
-            "    helper of g2\n");
+            "    helper of g2\n"
+            "    dummy\n"
+            "      c\n");
+}
+
+// An object whose node is named otherwise is linked by its node's name (the object's own name
+// first, so every link the object name finds stays as it was), and drawn with its mesh.
+TEST(SceneGraphTest, ObjectsNamedUnlikeTheirNodesLinkByTheNodeName) {
+  Scene s;
+  auto odd = NewMesh("Line06");
+  odd->node->name = "Object01";
+  AddTo(s.meshes, s.meshCount, std::move(odd));
+  auto child = NewMesh("Wheel", "Object01");
+  child->node->name = "Wheel node";
+  AddTo(s.meshes, s.meshCount, std::move(child));
+  AddTo(s.meshes, s.meshCount, NewMesh("Object02"));
+  auto named = NewMesh("Object02");  // finds the first Object02 by the object name, as before
+  named->node->name = "Object03";
+  AddTo(s.meshes, s.meshCount, std::move(named));
+  s.BuildHierarchy();
+  ASSERT_EQ(s.links.size(), 4u);
+  EXPECT_EQ(s.links[0].parent, nullptr);
+  EXPECT_EQ(s.links[0].child, s.meshes[0]->node.get());
+  EXPECT_EQ(s.links[1].parent, s.meshes[0]->node.get());
+  EXPECT_EQ(s.links[1].child, s.meshes[1]->node.get());
+  EXPECT_EQ(s.links[3].child, s.meshes[2]->node.get());
+
+  // The mesh of a node: by the node's name, else the mesh owning the node; none for a helper.
+  EXPECT_EQ(s.MeshOf(*s.meshes[0]->node), s.meshes[0].get());
+  EXPECT_EQ(s.MeshOf(*s.meshes[1]->node), s.meshes[1].get());
+  Helper& dummy = AddHelper(s, "Dummy01", "Wheel node");
+  EXPECT_EQ(s.MeshOf(*dummy.node), nullptr);
+  // The parent of a node: by its object's parent name; the root, or a name no node has, is none.
+  EXPECT_EQ(s.ParentOf(*s.meshes[1]->node), s.meshes[0]->node.get());
+  EXPECT_EQ(s.ParentOf(*s.meshes[0]->node), nullptr);
+  EXPECT_EQ(s.ParentOf(*dummy.node), s.meshes[1]->node.get());
+  dummy.parentName = "nobody";
+  EXPECT_EQ(s.ParentOf(*dummy.node), nullptr);
 }
 
 TEST(SceneGraphTest, PrintHierarchyStartsAnywhereAndSurvivesFaultyLinks) {

@@ -563,36 +563,51 @@ TEST_F(SceneRenderTest, FaultyIndicesAreSkipped) {
   EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
 }
 
-TEST_F(SceneRenderTest, NodesWithoutAMeshOrParentRaise) {
-  auto messageOf = [&](Scene& s) {
-    std::string message = "(no error)";
-    GLint depth = 0;
-    glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depth);
-    try {
-      s.RenderNode(0, 1.0f, nullptr, 2);
-    } catch (const Error& e) {
-      message = e.what();
-    }
-    GLint now = 0;
-    for (glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &now); now > depth; --now) glPopMatrix();
-    return message;
-  };
+// A node without a mesh (a light linked in, a helper) draws nothing but its children draw; a
+// mesh whose parent is not in the scene hangs from the root and draws in place.
+TEST_F(SceneRenderTest, NodesWithoutAMeshOrParentStillDraw) {
+  const int leftX = kCx - static_cast<int>(20 / 41.0 * kCx);
+  const int rightX = kCx + static_cast<int>(20 / 41.0 * kCx);
   Scene lamp;
   AddFrontCamera(lamp);
   auto light = std::make_unique<Light>();
   light->node->name = "lamp";
   AddTo(lamp.lights, lamp.lightCount, std::move(light));
-  lamp.Prepare();
+  auto helper = std::make_unique<Helper>();
+  helper->name = helper->node->name = "Dummy01";
+  helper->parentName = "<ROOT>";
+  AddTo(lamp.helpers, lamp.helperCount, std::move(helper));
+  auto underLamp = Quad("under lamp", -20, 0, 0, 8);
+  WireColour(*underLamp, 1, 1, 1);
+  underLamp->parentName = "lamp";
+  auto underDummy = Quad("under dummy", 20, 0, 0, 8);
+  WireColour(*underDummy, 1, 1, 1);
+  underDummy->parentName = "Dummy01";
+  AddTo(lamp.meshes, lamp.meshCount, std::move(underLamp));
+  AddTo(lamp.meshes, lamp.meshCount, std::move(underDummy));
   lamp.ConnectNodes("<ROOT>", "lamp");
-  EXPECT_EQ(messageOf(lamp), "Error getting mesh.");
+  lamp.BuildHierarchy();
+  lamp.Prepare();
+  Draw(lamp, 0);
+  EXPECT_FALSE(IsBlack(At(leftX, kCy)));
+  EXPECT_FALSE(IsBlack(At(rightX, kCy)));
+  EXPECT_TRUE(IsBlack(At(kCx, kCy)));
 
   Scene orphan;
   AddFrontCamera(orphan);
-  AddTo(orphan.meshes, orphan.meshCount, Quad("orphan", 0, 0, 0, 5));
-  orphan.meshes[0]->parentName = "nowhere";
+  auto mover = Quad("orphan", 0, 0, 0, 5);
+  WireColour(*mover, 1, 1, 1);
+  mover->parentName = "nowhere";
+  mover->node->rotationAngle = 0.5;
+  mover->node->rotationAxis = {0, 0, 1};
+  orphan.lastFrame = 10;
+  orphan.frameSpeed = 25;
+  mover->node->positionTrack = MovingTrack(Vector(0, 0, 0), Vector(0, 0, 0), 10);
+  AddTo(orphan.meshes, orphan.meshCount, std::move(mover));
   orphan.BuildHierarchy();  // hangs it from the root
   orphan.Prepare();
-  EXPECT_EQ(messageOf(orphan), "Error getting node parent.");
+  Draw(orphan, 0);
+  EXPECT_FALSE(IsBlack(At(kCx, kCy)));
 
   // A refused link and a node linked under itself are passed over.
   Scene odd;
@@ -602,7 +617,7 @@ TEST_F(SceneRenderTest, NodesWithoutAMeshOrParentRaise) {
   odd.ConnectNodes("self", "self");
   EXPECT_THROW(odd.ConnectNodes("self", "missing"), Error);
   odd.Prepare();
-  EXPECT_EQ(messageOf(odd), "(no error)");
+  Draw(odd, 0);  // draws without raising
 }
 
 }  // namespace

@@ -92,10 +92,11 @@ TEST(ZephkitAseDump, FramesGiveBakedValuesAndKeyRotations) {
   ExpectNear(scale["frames"]["5"], {1.5, 2.5, -2});
   EXPECT_FALSE(scale.Has("keyRotations"));
 
-  // A sampled rotation's first key is the identity whatever the file says.
+  // A sampled rotation's first key is the node's turn as the file gives it (0.5 about the file's
+  // x axis, which is -x here); the second turns on by as much.
   const Value& sampled = Node(doc, "Caf\xc3\xa9 \"Box\" \\ 02")["rotation"];
-  ExpectNear(sampled["keyRotations"][0], {0, 0, 0, 1}, 0);
-  ExpectNear(sampled["keyRotations"][1], {-std::sin(0.25), 0, 0, std::cos(0.25)});
+  ExpectNear(sampled["keyRotations"][0], {-std::sin(0.25), 0, 0, std::cos(0.25)});
+  ExpectNear(sampled["keyRotations"][1], {-std::sin(0.5), 0, 0, std::cos(0.5)});
 
   // The group member's Bezier position keys.
   const Value& member = Node(doc, "Member01")["position"];
@@ -244,6 +245,9 @@ TEST(ZephkitAseDump, CorpusFilesDumpWithTheirCounts) {
     EXPECT_EQ(faces, f.faces);
     EXPECT_EQ(doc["cameras"].Size(), f.cameras);
     EXPECT_EQ(doc["lights"].Size(), f.lights);
+    // The whole document, as the file's fixture holds it: what the builder makes of each real
+    // export stays as it is unless a deliberate change rewrites the fixture.
+    EXPECT_EQ(r.out, tooltest::Slurp(kFixtures + "corpus/" + f.name + ".json"));
   }
 }
 

@@ -48,11 +48,15 @@ TEST(ZephkitNbody, CheckPrintsTheEchoAndBothGalaxies) {
 
 TEST(ZephkitNbody, RefusedFilesAndBadCommandLinesFail) {
   packtest::ScratchDir dir;
-  packtest::WriteFile(dir / "one_ring", packtest::Text("40.0,30.0\n1,8\n100,80\n"));
-  const tooltest::ToolRun refused = NbodyTool(dir, {"check", dir / "one_ring"});
+  packtest::WriteFile(dir / "negative", packtest::Text("40.0,30.0\n10,8\n100,80\n-1\n"));
+  const tooltest::ToolRun refused = NbodyTool(dir, {"check", dir / "negative"});
   EXPECT_EQ(refused.status, 1);
-  EXPECT_EQ(refused.out, "diameters of target and intruder galaxies -> (40.000000,30.000000)\n");
-  EXPECT_EQ(refused.err, "zephkit: FXNbody: " + (dir / "one_ring") + " line 2: every galaxy needs at least 2 rings.\n");
+  EXPECT_EQ(refused.out,
+            "diameters of target and intruder galaxies -> (40.000000,30.000000)\n"
+            "# of rings in target and intruder -> (10,8)\n"
+            "# of bodies per ring in target and intruder -> (100,80): \n");
+  EXPECT_EQ(refused.err,
+            "zephkit: FXNbody: " + (dir / "negative") + " line 4: the mass fraction must not be negative.\n");
 
   const tooltest::ToolRun missing = NbodyTool(dir, {"check", dir / "nothing"});
   EXPECT_EQ(missing.status, 1);

@@ -1,4 +1,5 @@
-// zephkit ase dump: shows what the player makes of an ASE scene.
+// zephkit ase dump: shows what the player makes of an ASE scene. zephkit ase check: lists what
+// in a scene this engine draws differently from the modelling package (src/ase/AseCheck.h).
 //
 // The scene is loaded exactly as the player loads it (the same builder, from disk or from a
 // pack), but nothing is drawn: no window, no texture upload and no normals. The result is
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
@@ -17,6 +19,7 @@
 #include "Commands.h"
 #include "JsonWriter.h"
 #include "ase/ASELoader.h"
+#include "ase/AseCheck.h"
 #include "resources/Map.h"
 #include "resources/Slacker.h"
 #include "scene/Quaternion.h"
@@ -53,6 +56,22 @@ const char kUsage[] =
     "The loader's progress lines go to standard error. On failure the loader's message goes\n"
     "to standard error, nothing to standard output, and the exit status is 1 (2 for a command\n"
     "line that cannot be used).\n";
+
+const char kCheckUsage[] =
+    "usage: zephkit ase check FILE [--pack PACK] [--json]\n"
+    "\n"
+    "Loads an ASE scene as the player does (from disk, or the entry FILE of the resource pack\n"
+    "PACK) and lists, object by object, every construct this engine draws differently from\n"
+    "the modelling package, one line each: the object's name, the line of the file and one\n"
+    "sentence of why and what to do, in the order of the lines. A file that does not load is\n"
+    "listed with the loader's message first (\"does not load: ...\"), then what its text shows.\n"
+    "\n"
+    "--json  one JSON document instead: {\"loads\": true or false, \"error\": the loader's\n"
+    "        message or null, \"findings\": [{\"object\", \"line\", \"text\"}, ...]}\n"
+    "\n"
+    "Exit status: 0 when nothing is found, 1 when something is (or the file does not load),\n"
+    "2 for a command line that cannot be used. The loader's progress lines go to standard\n"
+    "error.\n";
 
 // "0,1,12" -> {0, 1, 12}; repeated frames are listed once, in their first place.
 std::vector<std::uint32_t> ParseFrames(const std::string& text) {
@@ -485,14 +504,105 @@ int Dump(const Args& args) {
   return 0;
 }
 
+int Check(const Args& args) {
+  std::string file, packPath;
+  bool json = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--help" || a == "-h") {
+      std::fputs(kCheckUsage, stdout);
+      return 0;
+    }
+    if (a == "--pack" && i + 1 < args.size()) {
+      packPath = args[++i];
+    } else if (a == "--pack") {
+      throw UsageError("ase check: " + a + " needs a value");
+    } else if (a == "--json") {
+      json = true;
+    } else if (!a.empty() && a[0] == '-') {
+      throw UsageError("ase check: unknown option \"" + a + "\"");
+    } else if (file.empty()) {
+      file = a;
+    } else {
+      throw UsageError("ase check: more than one scene given");
+    }
+  }
+  if (file.empty()) throw UsageError("ase check: no scene given");
+
+  // The text the loader reads, for the lines of the findings.
+  std::unique_ptr<Slacker> pack;
+  std::string text;
+  if (!packPath.empty()) {
+    pack = std::make_unique<Slacker>(false);
+    pack->Open(packPath.c_str());
+    if (Packfile* entry = pack->Find(file.c_str()))
+      if (entry->GetData()) text.assign(reinterpret_cast<const char*>(entry->GetData()), entry->GetSize());
+  } else {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw Error("ase check: cannot open \"" + file + "\"");
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
+  Scene scene;
+  std::string error;
+  try {
+    ASELoader loader;
+    loader.SetConsole(PerlHost::Console::StdErr);
+    loader.LoadASE(file.c_str(), &scene, pack.get());
+  } catch (const Error& e) {
+    error = e.what();
+  }
+  const std::vector<asecheck::Finding> findings = asecheck::Check(text, error.empty() ? &scene : nullptr);
+
+  std::string out;
+  if (json) {
+    JsonWriter w;
+    w.BeginObject(true);
+    w.Key("loads");
+    w.Bool(error.empty());
+    w.Key("error");
+    if (error.empty()) {
+      w.Null();
+    } else {
+      w.String(error);
+    }
+    w.Key("findings");
+    w.BeginArray(true);
+    for (const asecheck::Finding& f : findings) {
+      w.BeginObject();
+      w.Key("object");
+      w.String(f.object);
+      w.Key("line");
+      w.Int(f.line);
+      w.Key("text");
+      w.String(f.text);
+      w.EndObject();
+    }
+    w.EndArray();
+    w.EndObject();
+    out = w.Text();
+  } else {
+    if (!error.empty()) out += "does not load: " + error + "\n";
+    for (const asecheck::Finding& f : findings)
+      out += f.object + " (line " + std::to_string(f.line) + "): " + f.text + "\n";
+    if (error.empty() && findings.empty()) out += "nothing found: this engine draws the scene as its file gives it.\n";
+  }
+  if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0)
+    throw Error("ase check: cannot write to standard output");
+  return error.empty() && findings.empty() ? 0 : 1;
+}
+
 }  // namespace
 
 int AseCommand(const Args& args) {
   if (args.empty()) throw UsageError("ase: no action given (zephkit ase --help)");
   if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
     std::fputs(kUsage, stdout);
+    std::fputs("\n", stdout);
+    std::fputs(kCheckUsage, stdout);
     return 0;
   }
   if (args[0] == "dump") return Dump(Args(args.begin() + 1, args.end()));
+  if (args[0] == "check") return Check(Args(args.begin() + 1, args.end()));
   throw UsageError("ase: unknown action \"" + args[0] + "\" (zephkit ase --help)");
 }

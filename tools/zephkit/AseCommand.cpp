@@ -5,6 +5,7 @@
 // printed as one JSON document; the loader's own progress lines go to standard error. The
 // document is built whole before anything is printed, so a failed load leaves standard
 // output empty.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -481,7 +482,7 @@ int Dump(const Args& args) {
 
   const std::string document = SceneDump(scene, frames).Write();
   if (std::fwrite(document.data(), 1, document.size(), stdout) != document.size() || std::fflush(stdout) != 0)
-    throw Error("ase dump: cannot write to standard output");
+    throw Error("ase dump: cannot write to standard output", "", Error::ReasonOf(errno));
   return 0;
 }
 

@@ -63,8 +63,7 @@ int Info(const Args& args) {
     const DawFrame& f = video.frames[i];
     std::printf("frame\t%zu\t%zu\t%zu\t%zu\n", i, f.channels[0].size(), f.channels[1].size(), f.channels[2].size());
   }
-  std::fflush(stdout);
-  return 0;
+  return 0;  // main sees that everything printed reached standard output
 }
 
 int Decode(const Args& args) {
@@ -113,7 +112,7 @@ int Decode(const Args& args) {
   if (!rgb || !memory || !FreeImage_SaveToMemory(FIF_PNG, rgb.get(), memory.get(), 0) ||
       !FreeImage_AcquireMemory(memory.get(), &bytes, &size))
     throw Error("daw decode: cannot make the PNG picture");
-  WriteFileAtomically(output, bytes, size);
+  WriteFileSafely(output, bytes, size);
   return 0;
 }
 
@@ -180,7 +179,7 @@ int Encode(const Args& args) {
   }
   video.frameCount = static_cast<std::uint32_t>(video.frames.size());
   const std::vector<std::uint8_t> bytes = WriteDAW(video);
-  WriteFileAtomically(output, bytes.data(), bytes.size());
+  WriteFileSafely(output, bytes.data(), bytes.size());
   return 0;
 }
 

@@ -110,8 +110,7 @@ int Dump(const Args& args) {
                 fx->GetLength(), fx->GetModeCount(), fx->GetMode());
   }
   std::printf("length\t%u\n", timeline.GetLength());
-  std::fflush(stdout);
-  return 0;
+  return 0;  // main sees that everything printed reached standard output
 }
 
 }  // namespace

@@ -68,8 +68,7 @@ int Check(const Args& args) {
   std::printf("velocity\t%s\t%s\n", Triple(t.velocity).c_str(), Triple(i.velocity).c_str());
   std::printf("orientation\t-\t(%g, %g)\n", pair.alpha, pair.beta);
   std::printf("bodies in all\t%d\n", t.bodyCount + i.bodyCount);
-  std::fflush(stdout);
-  return 0;
+  return 0;  // main sees that everything printed reached standard output
 }
 
 }  // namespace

@@ -236,8 +236,15 @@ int CaptureCommand(const Args& args) {
     video.audioRate = music->Rate();
     video.audioChannels = music->Channels();
   }
+  // A video on standard output that cannot be written says so, as every command does.
+  const auto writeFailure = [&video, toStandardOutput](const std::string& why) {
+    const std::string head = "VideoWriter: " + video.path + ": ";
+    if (toStandardOutput && why.rfind(head + "writing", 0) == 0)
+      return Error("capture: cannot write to standard output", "", why.substr(head.size()));
+    return Error("capture: " + why);
+  };
   auto writer = VideoWriter::Open(video, &error);
-  if (!writer) throw Error("capture: " + error);
+  if (!writer) throw writeFailure(error);
 
   const std::int64_t span = static_cast<std::int64_t>(to) - from;
   const std::int64_t frames = std::max<std::int64_t>(1, (span * fps + 999) / 1000);
@@ -252,17 +259,17 @@ int CaptureCommand(const Args& args) {
     production.Draw(time);
     production.Read(pixels, true);
     if (!writer->WriteFrame(pixels.data(), static_cast<int>(width) * 3, true, &error))
-      throw Error("capture: " + error);
+      throw writeFailure(error);
     if (music) {
       const std::int64_t rate = music->Rate();
       const auto count = static_cast<std::size_t>(RoundedRatio((i + 1) * rate, fps) - RoundedRatio(i * rate, fps));
       sound.assign(count * static_cast<std::size_t>(music->Channels()), 0);
       if (music->Read(sound.data(), count, &error) < 0) throw Error("capture: " + error);
-      if (!writer->WriteAudio(sound.data(), count, &error)) throw Error("capture: " + error);
+      if (!writer->WriteAudio(sound.data(), count, &error)) throw writeFailure(error);
     }
     progress.Update(i + 1);
   }
-  if (!writer->Finish(&error)) throw Error("capture: " + error);
+  if (!writer->Finish(&error)) throw writeFailure(error);
   const double spent = progress.Elapsed();
   const double seconds = static_cast<double>(frames) / fps;
   // With the video on standard output, descriptor 1 is standard error by now.

@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <set>
 #include <string>
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "Commands.h"
+#include "FileUtil.h"
 #include "JsonWriter.h"
 #include "ase/ASELoader.h"
 #include "resources/Map.h"
@@ -464,8 +464,8 @@ int Dump(const Args& args) {
   if (!packPath.empty()) {
     pack = std::make_unique<Slacker>(false);
     pack->Open(packPath.c_str());
-  } else if (!std::ifstream(file, std::ios::binary)) {
-    throw Error("ase dump: cannot open \"" + file + "\"");
+  } else if (const int e = Unreadable(file)) {
+    throw Error("ase dump: cannot open \"" + file + "\"", "", Error::ReasonOf(e));
   }
 
   Scene scene;

@@ -1,5 +1,7 @@
 #include "FileUtil.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +15,15 @@ std::string SystemError(const std::string& what, const std::string& path) {
 }
 
 }  // namespace
+
+int Unreadable(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return errno ? errno : ENOENT;
+  struct stat info {};
+  const int e = ::fstat(fileno(f), &info) != 0 ? errno : S_ISDIR(info.st_mode) ? EISDIR : 0;
+  std::fclose(f);
+  return e;
+}
 
 std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
   std::FILE* f = std::fopen(path.c_str(), "rb");

@@ -4,11 +4,13 @@
 // Standard output gets the effect's own echo of the seven lines, then tab-separated rows of
 // both galaxies' values (name, target, intruder) and the number of bodies in all. A file the
 // effect would refuse prints the lines read so far and the effect's message, with exit status 1.
+#include <cerrno>
 #include <cstdio>
 #include <optional>
 #include <string>
 
 #include "Commands.h"
+#include "FileUtil.h"
 #include "fxnbody/Galaxies.h"
 
 namespace {
@@ -41,8 +43,9 @@ int Check(const Args& args) {
   }
   if (file.empty()) throw UsageError("nbody check: no file given");
 
-  const std::optional<std::string> text = nbody::ReadDataFile(file);
-  if (!text) throw Error("nbody check: cannot read \"" + file + "\"");
+  const int unreadable = file == "-" ? 0 : Unreadable(file);
+  const std::optional<std::string> text = unreadable ? std::nullopt : nbody::ReadDataFile(file);
+  if (!text) throw Error("nbody check: cannot read \"" + file + "\"", "", Error::ReasonOf(unreadable ? unreadable : EIO));
   std::string echo;
   nbody::GalaxyData data;
   try {

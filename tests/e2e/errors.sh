@@ -69,4 +69,10 @@ rc=0
 [ "$rc" = 1 ] || fail "headless dev: exit code $rc, not 1"
 [ "$(grep -cF "Error message: ZUL-Silo.zul: Slacker: Error opening the pack file for reading." "$WORK/headless2.err")" = 1 ] \
   || { cat "$WORK/headless2.err"; fail "headless dev: expected the pack text once"; }
+note "--help onto a standard output that cannot be written fails and says so"
+rc=0
+"$BIN/zephview-dev" --help >/dev/full 2>"$WORK/help.err" || rc=$?
+[ "$rc" = 1 ] || fail "--help >/dev/full: exit code $rc"
+grep -qxF "zephview-dev: cannot write to standard output (No space left on device)" "$WORK/help.err" ||
+  { cat "$WORK/help.err"; fail "--help >/dev/full: no text"; }
 echo "error scenarios passed"

@@ -1247,7 +1247,9 @@ const std::vector<SceneEntry>& Entries() {
 std::string SceneFileName(const std::string& parameter) { return "scene-" + parameter + ".ase"; }
 std::string TextureFileName(const std::string& design) { return "scene-map-" + design + ".jpg"; }
 
-void WriteTextFile(const std::string& path, const std::string& text) { WriteFileSafely(path, text.data(), text.size()); }
+void WriteTextFile(const std::string& path, const std::string& text) {
+  WriteFileSafely(path, text.data(), text.size());
+}
 
 }  // namespace
 

@@ -28,7 +28,7 @@ struct VideoWriterSettings {
   int audioChannels = 2;
   std::string preset;        // the encoder's speed preset where it has one (libx264: "veryfast", ...); empty = its default
   std::string audioCodec;    // libavcodec encoder name ("flac", "aac", "pcm_s16le"); empty = the container's default
-  int descriptor = -1;       // >= 0: written in place into this open descriptor (named `path` in messages)
+  int descriptor = -1;       // >= 0: written in place into this open descriptor, named `path` in messages
 };
 
 class VideoWriter {

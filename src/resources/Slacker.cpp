@@ -113,8 +113,6 @@ void Slacker::Open(const char* fileName) {
   try {
     ReadPack(file.get(), fileSize);
   } catch (const Error& e) {
-    if (std::string(e.what()) == "Slacker: Bad signature.")
-      throw Error(e.what(), fileName, "not a pack file, or one made with another key");
     throw Error(e.what(), fileName, e.Reason());
   }
 }
@@ -125,11 +123,13 @@ void Slacker::ReadPack(std::FILE* file, std::uint64_t fileSize) {
   const std::uint8_t keyByte = static_cast<std::uint8_t>(key & 0xFF);
 
   // Signature.
-  if (!in.ReadBytes(signature, pack::kSignatureSize)) throw Error("Slacker: Bad signature.");
+  const char* const kOtherKey = "not a pack file, or one made with another key";
+  if (!in.ReadBytes(signature, pack::kSignatureSize)) throw Error("Slacker: Bad signature.", "", kOtherKey);
   for (std::size_t i = 0; i < pack::kSignatureSize; ++i)
     signature[i] = static_cast<char>(static_cast<std::uint8_t>(signature[i]) ^ keyByte);
   signature[pack::kSignatureSize] = '\0';
-  if (std::memcmp(signature, pack::kSignature, pack::kSignatureSize) != 0) throw Error("Slacker: Bad signature.");
+  if (std::memcmp(signature, pack::kSignature, pack::kSignatureSize) != 0)
+    throw Error("Slacker: Bad signature.", "", kOtherKey);
 
   // Header.
   std::uint32_t count = 0;
@@ -195,15 +195,18 @@ void Slacker::ReadPack(std::FILE* file, std::uint64_t fileSize) {
 
 Packfile* Slacker::Find(const char* name) {
   const std::string wanted = LowerCase(name ? name : "");
-  const std::string line = "1 " + wanted + "\n";
+  const auto log = [this, &wanted] {
+    const std::string line = "1 " + wanted + "\n";
+    requestLog->Write(line.data(), line.size());
+  };
   for (Packfile& entry : entries) {
     if (LowerCase(entry.GetName()) == wanted) {
-      if (requestLog) requestLog->Write(line.data(), line.size());
+      if (requestLog) log();
       return &entry;
     }
   }
   if (requestLog) {
-    requestLog->Write(line.data(), line.size());
+    log();
     throw Error("Slacker: File requested: " + wanted);
   }
   return nullptr;

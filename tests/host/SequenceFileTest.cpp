@@ -199,4 +199,15 @@ TEST(SequenceFileRead, AMissingFileRaisesItsName) {
   }
 }
 
+// A folder opens but is no text: its reason is given, not the C++ library's stream failure.
+TEST(SequenceFileRead, AFolderRaisesItsNameAndTheReason) {
+  zephtest::ScratchDir dir;
+  try {
+    ReadSequenceFile(dir.path.string());
+    FAIL();
+  } catch (const Error& e) {
+    EXPECT_EQ(Describe(e), "SequenceFile: Cannot read " + dir.path.string() + ". (Is a directory)");
+  }
+}
+
 }  // namespace

@@ -159,7 +159,8 @@ TEST_F(ViewerWriteTargets, RenderAviOverEveryKindOfTarget) {
     EXPECT_TRUE(fs::is_fifo(file));
     fs::remove(file);
   }
-  const std::string opening = "zephview.avi: System: Error opening AVI file for writing. (creating the file: SafeWriter: ";
+  const std::string opening =
+      "zephview.avi: System: Error opening AVI file for writing. (creating the file: SafeWriter: ";
   {
     SCOPED_TRACE("a read-only file: refused, also for root");
     WriteText(file, kOld);

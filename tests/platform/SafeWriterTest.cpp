@@ -83,7 +83,8 @@ TEST(SafeWriter, EachKindOfTargetGetsWhatCpWouldDo) {
        dir / "locked.zul" + ": SafeWriter: Cannot write the file. (Permission denied)"},
       {"a missing folder", dir / "gone/x.zul",
        dir / "gone/x.zul" + ": SafeWriter: Cannot create the file. (No such file or directory)"},
-      {"a full device, in place", "/dev/full", "/dev/full: SafeWriter: Cannot write the file. (No space left on device)"},
+      {"a full device, in place", "/dev/full",
+       "/dev/full: SafeWriter: Cannot write the file. (No space left on device)"},
       {"an empty device, in place", "/dev/null", ""},
   };
   for (const Case& c : cases) {
@@ -104,8 +105,8 @@ TEST(SafeWriter, EachKindOfTargetGetsWhatCpWouldDo) {
   EXPECT_TRUE(fs::is_character_file("/dev/full"));  // never replaced, not even as root
   EXPECT_TRUE(fs::is_character_file("/dev/null"));
   // No temporary file anywhere.
-  EXPECT_EQ(Names(dir.path),
-            (std::vector<std::string>{"chain.zul", "dangling.zul", "folder", "link.zul", "locked.zul", "new.zul", "real"}));
+  EXPECT_EQ(Names(dir.path), (std::vector<std::string>{"chain.zul", "dangling.zul", "folder", "link.zul", "locked.zul",
+                                                        "new.zul", "real"}));
   EXPECT_EQ(Names(dir.path / "real"), std::vector<std::string>{"pack.zul"});
   EXPECT_TRUE(fs::is_empty(dir.path / "folder"));
 }

@@ -123,7 +123,7 @@ TEST_P(VideoWriterFiles, StreamsFramesAndSound) {
   auto writer = VideoWriter::Open(s, &error);
   ASSERT_TRUE(writer) << error;
   EXPECT_TRUE(std::filesystem::exists(writer->PartialPath()));
-  EXPECT_EQ(writer->PartialPath().rfind(s.path + ".part-", 0), 0u) << writer->PartialPath();  // beside the target
+  EXPECT_EQ(writer->PartialPath().rfind(s.path + ".part-", 0), 0u) << writer->PartialPath();  // beside it
   std::vector<std::int16_t> all;
   std::size_t samples = 0;
   for (int i = 0; i < 48; ++i) {

@@ -379,7 +379,8 @@ TEST_F(ZephkitWriteTargets, FailuresNameTheFileAndTheReason) {
       {{"pack", "extract", in / "in.zul", "x", "-o", dir / "x", "--key", "0x1234"},
        "zephkit: " + (in / "in.zul") +
            ": Slacker: Bad signature. (not a pack file, or one made with another key than --key 0x00001234)\n"},
-      {{"daw", "info", dir / "folder"}, "zephkit: " + (dir / "folder") + ": LoadDAW: File not found. (Is a directory)\n"},
+      {{"daw", "info", dir / "folder"},
+       "zephkit: " + (dir / "folder") + ": LoadDAW: File not found. (Is a directory)\n"},
       {{"pack", "create", dir / "p.zul", "x=" + (dir / "folder")},
        "zephkit: cannot read " + (dir / "folder") + ": Is a directory\n"},
   };

@@ -202,7 +202,8 @@ int CaptureCommand(const Args& args) {
     to = production.GetTimeline().GetLength();
     if (to <= from)
       throw UsageError("capture: --from (" + std::to_string(from) +
-                       " ms) is not before the end of the production (it runs from 0 to " + std::to_string(to) + " ms)");
+                       " ms) is not before the end of the production (it runs from 0 to " + std::to_string(to) +
+                       " ms)");
   }
 
   // The music, positioned at the sound of the first frame.

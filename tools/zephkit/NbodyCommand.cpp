@@ -45,7 +45,8 @@ int Check(const Args& args) {
 
   const int unreadable = file == "-" ? 0 : Unreadable(file);
   const std::optional<std::string> text = unreadable ? std::nullopt : nbody::ReadDataFile(file);
-  if (!text) throw Error("nbody check: cannot read \"" + file + "\"", "", Error::ReasonOf(unreadable ? unreadable : EIO));
+  if (!text)
+    throw Error("nbody check: cannot read \"" + file + "\"", "", Error::ReasonOf(unreadable ? unreadable : EIO));
   std::string echo;
   nbody::GalaxyData data;
   try {

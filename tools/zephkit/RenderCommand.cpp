@@ -102,7 +102,8 @@ int RenderCommand(const Args& args) {
     const std::uint32_t length = production.GetTimeline().GetLength();
     if (time >= length)  // as capture refuses --from
       throw UsageError("render: --time (" + std::to_string(time) +
-                       " ms) is not before the end of the production (it runs from 0 to " + std::to_string(length) + " ms)");
+                       " ms) is not before the end of the production (it runs from 0 to " +
+                       std::to_string(length) + " ms)");
     production.Warmup(time, warmup);
     production.Draw(time);
     production.Read(pixels, false);

@@ -1,6 +1,8 @@
 // Start-up order: launcher, Timeline, the pack (read whole), System, the sequence, the window.
 // Tear-down order: System, Timeline, the pack. Every failure is a text shown in one
-// "Error message" box, after which the program ends with exit code 0.
+// "Error message" box (with the file it concerns and the system's reason around the
+// component's own text), after which the presentation player ends with exit code 0 and the
+// developer viewer with 1.
 #include "host/Entry.h"
 
 #include <cstdlib>
@@ -91,11 +93,14 @@ int RunPlayer(const PlayerOptions& options) {
     pack->Clear();
     pack.reset();
   } catch (const Error& e) {
-    ShowFailure(e.what());
+    ShowFailure(Describe(e).c_str());
+    return options.releaseMode ? 0 : 1;
   } catch (const std::bad_alloc&) {
     ShowFailure("System: Out of memory.");
+    return options.releaseMode ? 0 : 1;
   } catch (const std::exception& e) {
     ShowFailure(e.what());
+    return options.releaseMode ? 0 : 1;
   }
   return 0;
 }

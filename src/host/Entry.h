@@ -22,7 +22,8 @@ struct PlayerOptions {
   std::string sequenceFile;
 };
 
-// Plays a production; returns the program's exit code (0 in every case).
+// Plays a production; returns the program's exit code: 0, and after a failure's box 1 in a
+// developer run (releaseMode off) and 0 in a presentation run.
 int RunPlayer(const PlayerOptions& options);
 
 // Developer viewer arguments: --pack FILE, --sequence ENTRY or --sequence-file PATH, --loading

@@ -1,7 +1,9 @@
 // Program entry. Built twice: zephview, the presentation player (presentation mode, the
 // command line ignored), and zephview-dev, the developer viewer (viewer keys and menu, and
 // options to play another production).
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "host/Entry.h"
@@ -22,6 +24,10 @@ int main(int argc, char** argv) {
   }
   if (wantHelp) {
     std::fputs(kDevUsage, stdout);
+    if (std::fflush(stdout) != 0) {
+      std::fprintf(stderr, "zephview-dev: cannot write to standard output (%s)\n", std::strerror(errno));
+      return 1;
+    }
     return 0;
   }
 #endif

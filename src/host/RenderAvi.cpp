@@ -2,8 +2,10 @@
 // frame by frame at 24 frames per second, read back from the frame buffer and written through
 // the platform's video writer into an AVI file.
 //
-// A render that is cancelled or fails leaves no file under the final name: the writer works on
-// a partial file and renames it only once the last frame is in.
+// A render that is cancelled or fails leaves no new file under the final name, and an old one as
+// it was: the writer works on a temporary file beside it and renames it only once the last
+// frame is in (a link is written through, a FIFO in place; see platform/SafeWriter.h). Its
+// failures name the file and the writer's reason around the command's own texts.
 #include "host/RenderAvi.h"
 
 #include <GL/gl.h>
@@ -11,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "base/Error.h"
@@ -77,6 +80,13 @@ struct RestoreAfterRender {
   }
 };
 
+// The video writer's failure without its "VideoWriter: <file>: " head, as the reason of the
+// command's own failure text, which names the file itself.
+std::string WriterReason(const std::string& why, const std::string& file) {
+  const std::string head = "VideoWriter: " + file + ": ";
+  return why.compare(0, head.size(), head) == 0 ? why.substr(head.size()) : why;
+}
+
 // Closes the progress dialog however the render ends.
 struct ProgressDialog {
   ~ProgressDialog() { Sys().CloseProgressDialog(); }
@@ -120,7 +130,7 @@ void System::RenderAvi(FX* effect) {
   std::unique_ptr<VideoWriter> writer = VideoWriter::Open(settings, &why);
   if (!writer) {
     std::fprintf(stderr, "%s\n", why.c_str());
-    throw Error("System: Error opening AVI file for writing.");
+    throw Error("System: Error opening AVI file for writing.", fileName, WriterReason(why, fileName));
   }
 
   POINT corner{0, clientHeight};  // the progress dialog sits just below the window, at its left edge
@@ -150,7 +160,7 @@ void System::RenderAvi(FX* effect) {
 
     if (!writer->WriteFrame(picture.data(), stride, true, &why)) {
       std::fprintf(stderr, "%s\n", why.c_str());
-      throw Error("System: Error writing to AVI stream.");
+      throw Error("System: Error writing to AVI stream.", fileName, WriterReason(why, fileName));
     }
     ++i;
     cancelled = !Sys().UpdateProgressDialog(avi::Percent(i, frames));
@@ -158,6 +168,6 @@ void System::RenderAvi(FX* effect) {
   if (cancelled) return;  // the writer removes its partial file
   if (!writer->Finish(&why)) {
     std::fprintf(stderr, "%s\n", why.c_str());
-    throw Error("System: Error writing to AVI stream.");
+    throw Error("System: Error writing to AVI stream.", fileName, WriterReason(why, fileName));
   }
 }

@@ -16,8 +16,10 @@ extern "C" {
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <vector>
+
+#include "base/Error.h"
+#include "platform/SafeWriter.h"
 
 namespace {
 
@@ -27,13 +29,22 @@ std::string AvError(int code) {
   return text;
 }
 
-// "dir/OUT.avi" -> "dir/OUT.part.avi"; without an extension ".part" is appended.
-std::string PartialName(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  const std::size_t dot = path.find_last_of('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash) || dot == slash + 1)
-    return path + ".part";
-  return path.substr(0, dot) + ".part" + path.substr(dot);
+// libavformat writes through these into the safe writer (a temporary file, or a FIFO, a device
+// or standard output in place).
+int WritePacket(void* opaque, std::uint8_t* data, int size) {
+  const int e = static_cast<SafeWriter*>(opaque)->TryWrite(data, static_cast<std::size_t>(size));
+  return e ? AVERROR(e) : size;
+}
+
+std::int64_t SeekPacket(void* opaque, std::int64_t offset, int whence) {
+  if (whence & AVSEEK_SIZE) return AVERROR(ENOSYS);  // the muxers ask, and do without
+  const std::int64_t at = static_cast<SafeWriter*>(opaque)->TrySeek(offset, whence & ~AVSEEK_FORCE);
+  return at < 0 ? AVERROR(static_cast<int>(-at)) : at;
+}
+
+// "<text> (<reason>)" of a writer's failure, for the messages below.
+std::string WriterFailure(const Error& e) {
+  return std::string(e.what()) + (e.Reason().empty() ? "" : " (" + e.Reason() + ")");
 }
 
 bool HasName(const AVOutputFormat* format, const char* name) {
@@ -96,7 +107,8 @@ struct VideoWriter::State {
   std::string partPath;
   std::string videoCodecName, audioCodecName;
   AVFormatContext* format = nullptr;
-  bool fileOpen = false;   // the partial file exists and is ours to remove
+  std::unique_ptr<SafeWriter> out;  // removes its temporary file unless committed
+  AVIOContext* io = nullptr;
   bool headerWritten = false;
   bool finished = false;
   AVCodecContext* video = nullptr;
@@ -120,10 +132,14 @@ struct VideoWriter::State {
     avcodec_free_context(&video);
     avcodec_free_context(&audio);
     if (format) {
-      if (format->pb && !(format->oformat->flags & AVFMT_NOFILE)) avio_closep(&format->pb);
+      format->pb = nullptr;
       avformat_free_context(format);
     }
-    if (fileOpen && !finished) std::remove(partPath.c_str());
+    if (io) {
+      av_freep(&io->buffer);
+      avio_context_free(&io);
+    }
+    out.reset();
   }
 
   bool Fail(const std::string& step, int code, std::string* error) const {
@@ -300,7 +316,6 @@ std::unique_ptr<VideoWriter> VideoWriter::Open(const VideoWriterSettings& settin
   av_log_set_level(AV_LOG_WARNING);
   auto s = std::make_unique<State>();
   s->settings = settings;
-  s->partPath = PartialName(settings.path);
   if (settings.path.empty()) {
     if (error) *error = "VideoWriter: no file name";
     return nullptr;
@@ -316,7 +331,7 @@ std::unique_ptr<VideoWriter> VideoWriter::Open(const VideoWriterSettings& settin
   }
   int ret = avformat_alloc_output_context2(&s->format, nullptr,
                                            settings.format.empty() ? nullptr : settings.format.c_str(),
-                                           s->partPath.c_str());
+                                           settings.path.c_str());
   if (ret < 0 || !s->format) {
     s->Fail(settings.format.empty() ? "cannot tell the container from the file name" :
                                       "no container \"" + settings.format + "\"",
@@ -330,14 +345,29 @@ std::unique_ptr<VideoWriter> VideoWriter::Open(const VideoWriterSettings& settin
     s->Fail("allocating a packet", AVERROR(ENOMEM), error);
     return nullptr;
   }
-  if (!(s->format->oformat->flags & AVFMT_NOFILE)) {
-    ret = avio_open(&s->format->pb, s->partPath.c_str(), AVIO_FLAG_WRITE);
-    if (ret < 0) {
-      s->Fail("creating " + s->partPath, ret, error);
-      return nullptr;
-    }
-    s->fileOpen = true;
+  if (s->format->oformat->flags & AVFMT_NOFILE) {
+    s->Fail("the container writes no file of its own", 0, error);
+    return nullptr;
   }
+  try {
+    s->out = settings.descriptor >= 0 ? std::make_unique<SafeWriter>(settings.descriptor, settings.path)
+                                      : std::make_unique<SafeWriter>(settings.path);
+  } catch (const Error& e) {
+    s->Fail("creating the file: " + WriterFailure(e), 0, error);
+    return nullptr;
+  }
+  s->partPath = s->out->GetKind() == SafeWriter::Kind::Replace ? s->out->TemporaryPath() : s->out->Target();
+  constexpr int kBufferSize = 1 << 16;
+  auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferSize));
+  s->io = buffer ? avio_alloc_context(buffer, kBufferSize, 1, s->out.get(), nullptr, WritePacket, SeekPacket) : nullptr;
+  if (!s->io) {
+    av_free(buffer);
+    s->Fail("allocating the output", AVERROR(ENOMEM), error);
+    return nullptr;
+  }
+  s->io->seekable = s->out->Seekable() ? AVIO_SEEKABLE_NORMAL : 0;
+  s->format->pb = s->io;
+  s->format->flags |= AVFMT_FLAG_CUSTOM_IO;
   ret = avformat_write_header(s->format, nullptr);
   if (ret < 0) {
     s->Fail("writing the header", ret, error);
@@ -397,13 +427,13 @@ bool VideoWriter::Finish(std::string* error) {
   if (!s.Encode(s.video, s.videoStream, nullptr, "video", error)) return false;
   int ret = av_write_trailer(s.format);
   if (ret < 0) return s.Fail("writing the trailer", ret, error);
-  if (s.format->pb && !(s.format->oformat->flags & AVFMT_NOFILE)) {
-    ret = avio_closep(&s.format->pb);
-    if (ret < 0) return s.Fail("closing " + s.partPath, ret, error);
+  avio_flush(s.io);
+  if (s.io->error < 0) return s.Fail("writing the file", s.io->error, error);
+  try {
+    s.out->Commit();
+  } catch (const Error& e) {
+    return s.Fail("finishing the file: " + WriterFailure(e), 0, error);
   }
-  std::error_code ec;
-  std::filesystem::rename(s.partPath, s.settings.path, ec);
-  if (ec) return s.Fail("renaming " + s.partPath + ": " + ec.message(), 0, error);
   s.finished = true;
   return true;
 }

@@ -1,9 +1,11 @@
 // Video files written through FFmpeg (libavformat, libavcodec, libswscale): pictures as the
 // OpenGL read-back gives them, an optional 16-bit PCM sound track beside them.
 //
-// The file is written under a partial name next to the target ("OUT.part.avi": the extension
-// stays, so the muxer is the same) and renamed to the target by Finish; a writer destroyed
-// without a successful Finish removes what it wrote. Frame i has the time i / fps exactly.
+// The file is written through the safe writer (SafeWriter.h): into a temporary file beside the
+// target ("OUT.avi.part-XXXXXX") that Finish flushes and renames over it, or in place into a
+// FIFO, a device or standard output ("-"); a writer destroyed without a successful Finish
+// removes its temporary file, and a failure leaves an old file as it was. The container comes
+// from the target's name ("-" needs `format`). Frame i has the time i / fps exactly.
 // Sizes: encoders working in 4:2:0 (mpeg4, libx264 and the like) need an even width and height;
 // Open refuses an odd size for them with a message that says so.
 #pragma once
@@ -26,6 +28,7 @@ struct VideoWriterSettings {
   int audioChannels = 2;
   std::string preset;        // the encoder's speed preset where it has one (libx264: "veryfast", ...); empty = its default
   std::string audioCodec;    // libavcodec encoder name ("flac", "aac", "pcm_s16le"); empty = the container's default
+  int descriptor = -1;       // >= 0: written in place into this open descriptor, named `path` in messages
 };
 
 class VideoWriter {
@@ -46,7 +49,7 @@ class VideoWriter {
   const std::string& AudioCodecName() const;
   // The encoder Open takes for these settings when no codec is named ("" when there is none).
   static std::string DefaultVideoCodec(const std::string& path, const std::string& format);
-  // The partial file being written until Finish.
+  // The temporary file being written until Finish (the target itself where it is written in place).
   const std::string& PartialPath() const;
 
   VideoWriter(const VideoWriter&) = delete;

@@ -180,7 +180,8 @@ TEST(ZephkitAseDump, FailuresPrintTheMessageAndNothingElse) {
   };
   const Case cases[] = {
       {{"dump", dir / "free_camera.ase"}, 1, "zephkit: LoadCamera: Camera type is not Target.\n"},
-      {{"dump", dir / "missing.ase"}, 1, "zephkit: ase dump: cannot open \"" + (dir / "missing.ase") + "\"\n"},
+      {{"dump", dir / "missing.ase"}, 1,
+       "zephkit: ase dump: cannot open \"" + (dir / "missing.ase") + "\" (No such file or directory)\n"},
       {{"dump", "other.ase", "--pack", pack}, 1, "zephkit: LoadASE: File does not exist in memory.\n"},
       {{"dump", kScene, "--frames", "20"}, 1, "zephkit: ase dump: frame 20 is not in the scene (its frames are 0 to 19)\n"},
       {{"dump", kScene, "--frames", "1,,2"}, 2,

@@ -6,6 +6,7 @@
 // printed as one JSON document; the loader's own progress lines go to standard error. The
 // document is built whole before anything is printed, so a failed load leaves standard
 // output empty.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "Commands.h"
+#include "FileUtil.h"
 #include "JsonWriter.h"
 #include "ase/ASELoader.h"
 #include "ase/AseCheck.h"
@@ -482,8 +484,8 @@ int Dump(const Args& args) {
   if (!packPath.empty()) {
     pack = std::make_unique<Slacker>(false);
     pack->Open(packPath.c_str());
-  } else if (!std::ifstream(file, std::ios::binary)) {
-    throw Error("ase dump: cannot open \"" + file + "\"");
+  } else if (const int e = Unreadable(file)) {
+    throw Error("ase dump: cannot open \"" + file + "\"", "", Error::ReasonOf(e));
   }
 
   Scene scene;
@@ -500,7 +502,7 @@ int Dump(const Args& args) {
 
   const std::string document = SceneDump(scene, frames).Write();
   if (std::fwrite(document.data(), 1, document.size(), stdout) != document.size() || std::fflush(stdout) != 0)
-    throw Error("ase dump: cannot write to standard output");
+    throw Error("ase dump: cannot write to standard output", "", Error::ReasonOf(errno));
   return 0;
 }
 

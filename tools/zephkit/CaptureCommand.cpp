@@ -27,7 +27,7 @@
 namespace {
 
 const char kUsage[] =
-    "usage: zephkit capture --pack PACK -o OUT.mkv|OUT.mp4|OUT.avi [--size WxH] [--fps N]\n"
+    "usage: zephkit capture --pack PACK -o OUT.mkv|OUT.mp4|OUT.avi|- [--size WxH] [--fps N]\n"
     "                       [--codec NAME] [--from MS] [--to MS] [--sequence ENTRY]\n"
     "                       [--aspect 1|2|3] [--warmup MS]\n"
     "\n"
@@ -42,9 +42,11 @@ const char kUsage[] =
     "The container follows the extension; the video codec is NAME (an FFmpeg encoder such as\n"
     "libx264, mpeg4 or ffv1), by default libx264 for .mkv and .mp4 (mpeg4 without it) and\n"
     "mpeg4 for .avi; the sound is FLAC in .mkv, AAC in .mp4 and 16-bit PCM in .avi.\n"
-    "The file is written as OUT.part.EXT and renamed when it is complete. Progress goes to\n"
-    "standard error. The frames are drawn in a hidden window on the display (DISPLAY or\n"
-    "WAYLAND_DISPLAY); with neither set they are drawn off-screen, with the same result.\n";
+    "\"-o -\" writes Matroska to standard output. The file is written beside OUT as\n"
+    "OUT.part-XXXXXX and renamed when it is complete, so a failure leaves an old OUT as it\n"
+    "was. Progress goes to standard error. The frames are drawn in a hidden window on the\n"
+    "display (DISPLAY or WAYLAND_DISPLAY); with neither set they are drawn off-screen, with the\n"
+    "same result.\n";
 
 // Set by SIGINT/SIGTERM: the capture stops at the next frame and removes its partial file.
 volatile sig_atomic_t g_interrupted = 0;
@@ -177,12 +179,16 @@ int CaptureCommand(const Args& args) {
   }
   if (packPath.empty() || output.empty())
     throw UsageError("capture: --pack and -o are needed (zephkit capture --help)");
-  const std::string ext = Extension(output);
+  const bool toStandardOutput = output == "-";
+  const std::string ext = toStandardOutput ? ".mkv" : Extension(output);
   if (ext != ".mkv" && ext != ".mp4" && ext != ".avi")
-    throw UsageError("capture: -o wants a .mkv, .mp4 or .avi file, not \"" + output + "\"");
+    throw UsageError("capture: -o wants a .mkv, .mp4 or .avi file, not \"" + output + "\" (or - for standard output)");
   if (haveTo && to <= from)
     throw UsageError("capture: --to (" + std::to_string(to) + " ms) must be after --from (" + std::to_string(from) +
                      " ms)");
+
+  // Standard output is set aside before anything is loaded: effects print while they load.
+  const int dataDescriptor = toStandardOutput ? SetStandardOutputAside() : -1;
 
   OfflineRenderSettings settings;
   settings.command = "capture";
@@ -196,8 +202,9 @@ int CaptureCommand(const Args& args) {
   if (!haveTo) {
     to = production.GetTimeline().GetLength();
     if (to <= from)
-      throw UsageError("capture: --from (" + std::to_string(from) + " ms) is not before the end of the production (" +
-                       std::to_string(to) + " ms)");
+      throw UsageError("capture: --from (" + std::to_string(from) +
+                       " ms) is not before the end of the production (it runs from 0 to " + std::to_string(to) +
+                       " ms)");
   }
 
   // The music, positioned at the sound of the first frame.
@@ -214,21 +221,32 @@ int CaptureCommand(const Args& args) {
   }
 
   VideoWriterSettings video;
-  video.path = output;
+  video.path = toStandardOutput ? "standard output" : output;
+  if (toStandardOutput) {
+    video.format = "matroska";
+    video.descriptor = dataDescriptor;
+  }
   video.codec = codec;
   video.width = static_cast<int>(width);
   video.height = static_cast<int>(height);
   video.fps = static_cast<int>(fps);
   // MPEG-4 part 2 at its default rate is blurred beyond use: a fixed fine quantiser instead.
-  if ((codec.empty() ? VideoWriter::DefaultVideoCodec(output, "") : codec) == "mpeg4") video.quality = 2;
+  if ((codec.empty() ? VideoWriter::DefaultVideoCodec(video.path, video.format) : codec) == "mpeg4") video.quality = 2;
   // libx264 at its default preset takes longer than drawing the frame; "veryfast" keeps up.
   video.preset = "veryfast";
   if (music) {
     video.audioRate = music->Rate();
     video.audioChannels = music->Channels();
   }
+  // A video on standard output that cannot be written says so, as every command does.
+  const auto writeFailure = [&video, toStandardOutput](const std::string& why) {
+    const std::string head = "VideoWriter: " + video.path + ": ";
+    if (toStandardOutput && why.rfind(head + "writing", 0) == 0)
+      return Error("capture: cannot write to standard output", "", why.substr(head.size()));
+    return Error("capture: " + why);
+  };
   auto writer = VideoWriter::Open(video, &error);
-  if (!writer) throw Error("capture: " + error);
+  if (!writer) throw writeFailure(error);
 
   const std::int64_t span = static_cast<std::int64_t>(to) - from;
   const std::int64_t frames = std::max<std::int64_t>(1, (span * fps + 999) / 1000);
@@ -238,26 +256,27 @@ int CaptureCommand(const Args& args) {
   std::vector<std::uint8_t> pixels;
   std::vector<std::int16_t> sound;
   for (std::int64_t i = 0; i < frames; ++i) {
-    if (g_interrupted) throw Error("capture: interrupted; " + output + " was not written");
+    if (g_interrupted) throw Error("capture: interrupted; " + video.path + " was not written");
     const auto time = static_cast<std::uint32_t>(from + RoundedRatio(i * 1000, fps));
     production.Draw(time);
     production.Read(pixels, true);
     if (!writer->WriteFrame(pixels.data(), static_cast<int>(width) * 3, true, &error))
-      throw Error("capture: " + error);
+      throw writeFailure(error);
     if (music) {
       const std::int64_t rate = music->Rate();
       const auto count = static_cast<std::size_t>(RoundedRatio((i + 1) * rate, fps) - RoundedRatio(i * rate, fps));
       sound.assign(count * static_cast<std::size_t>(music->Channels()), 0);
       if (music->Read(sound.data(), count, &error) < 0) throw Error("capture: " + error);
-      if (!writer->WriteAudio(sound.data(), count, &error)) throw Error("capture: " + error);
+      if (!writer->WriteAudio(sound.data(), count, &error)) throw writeFailure(error);
     }
     progress.Update(i + 1);
   }
-  if (!writer->Finish(&error)) throw Error("capture: " + error);
+  if (!writer->Finish(&error)) throw writeFailure(error);
   const double spent = progress.Elapsed();
   const double seconds = static_cast<double>(frames) / fps;
+  // With the video on standard output, descriptor 1 is standard error by now.
   std::printf("capture: %s, %lld frames at %u fps (%.3f s from %u ms), %ux%u, %s%s%s; %.1f s taken, %.2f x real time\n",
-              output.c_str(), static_cast<long long>(frames), fps, seconds, from, width, height,
+              video.path.c_str(), static_cast<long long>(frames), fps, seconds, from, width, height,
               writer->VideoCodecName().c_str(), music ? " + " : "", writer->AudioCodecName().c_str(), spent,
               spent > 0 ? seconds / spent : 0.0);
   return 0;

@@ -11,6 +11,7 @@
 
 #include "Commands.h"
 #include "FileUtil.h"
+#include "resources/PictureFile.h"
 #include "wavelet/Daw.h"
 #include "wavelet/Encoder.h"
 #include "wavelet/Wavelet.h"
@@ -19,14 +20,15 @@ namespace {
 
 const char kUsage[] =
     "usage: zephkit daw info FILE\n"
-    "       zephkit daw decode FILE --frame N -o OUT.png\n"
+    "       zephkit daw decode FILE --frame N -o OUT.png|OUT.jpg|-\n"
     "       zephkit daw encode -o OUT.daw [--keep FRACTION] [--tag TEXT] FRAME.png ...\n"
     "\n"
     "info    prints tab-separated lines: 'tag', 'frames', 'width' and 'height' with the header's\n"
     "        values, then one 'frame' line per frame: its index and the compressed sizes of its\n"
     "        blue, green and red channels in bytes.\n"
-    "decode  writes frame N (from 0) as the player shows it into a PNG file (top row first, as\n"
-    "        any picture viewer shows it). Nothing is written when the video or frame is bad.\n"
+    "decode  writes frame N (from 0) as the player shows it into a PNG or JPEG file, as the\n"
+    "        extension says (\"-o -\": PNG on standard output), top row first as any picture\n"
+    "        viewer shows it. Nothing is written when the video or frame is bad.\n"
     "encode  makes a video of the pictures, one frame each, in the order given. They must all\n"
     "        have the same size, both sides powers of two. Per channel the D4 wavelet transform\n"
     "        runs over the rows, then the columns; FRACTION (0 to 1, default 1) of the\n"
@@ -63,8 +65,7 @@ int Info(const Args& args) {
     const DawFrame& f = video.frames[i];
     std::printf("frame\t%zu\t%zu\t%zu\t%zu\n", i, f.channels[0].size(), f.channels[1].size(), f.channels[2].size());
   }
-  std::fflush(stdout);
-  return 0;
+  return 0;  // main sees that everything printed reached standard output
 }
 
 int Decode(const Args& args) {
@@ -89,6 +90,9 @@ int Decode(const Args& args) {
   }
   if (file.empty()) throw UsageError("daw decode: no video given");
   if (output.empty()) throw UsageError("daw decode: no output given (-o OUT.png)");
+  const FREE_IMAGE_FORMAT format = output == "-" ? FIF_PNG : PictureFormatOf(output);
+  if (format == FIF_UNKNOWN)
+    throw UsageError("daw decode: -o wants a .png or .jpg file (or - for standard output), not \"" + output + "\"");
   char* end = nullptr;
   const unsigned long long frame = frameText.empty() ? 0 : std::strtoull(frameText.c_str(), &end, 10);
   if (frameText.empty() || *end != '\0' || frameText[0] == '-')
@@ -107,13 +111,8 @@ int Decode(const Args& args) {
   decoder.ToBitmap(image.get());
   // The picture's first scan line is its bottom row, as in the video: PNG writes it top first.
   BitmapPtr rgb(FreeImage_ConvertTo24Bits(image.get()), FreeImage_Unload);
-  std::unique_ptr<FIMEMORY, decltype(&FreeImage_CloseMemory)> memory(FreeImage_OpenMemory(), FreeImage_CloseMemory);
-  BYTE* bytes = nullptr;
-  DWORD size = 0;
-  if (!rgb || !memory || !FreeImage_SaveToMemory(FIF_PNG, rgb.get(), memory.get(), 0) ||
-      !FreeImage_AcquireMemory(memory.get(), &bytes, &size))
-    throw Error("daw decode: cannot make the PNG picture");
-  WriteFileAtomically(output, bytes, size);
+  if (!rgb) throw Error("daw decode: cannot make the picture");
+  SavePicture(output, rgb.get(), format, format == FIF_JPEG ? JPEG_QUALITYSUPERB : 0);
   return 0;
 }
 
@@ -180,7 +179,7 @@ int Encode(const Args& args) {
   }
   video.frameCount = static_cast<std::uint32_t>(video.frames.size());
   const std::vector<std::uint8_t> bytes = WriteDAW(video);
-  WriteFileAtomically(output, bytes.data(), bytes.size());
+  WriteFileSafely(output, bytes.data(), bytes.size());
   return 0;
 }
 

@@ -13,11 +13,11 @@
 //   length ms
 // The loader's own progress lines (the script's banners, the "New:" lines) go to standard error.
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <string>
 
 #include "Commands.h"
+#include "FileUtil.h"
 #include "fx/EffectHost.h"
 #include "fx/FX.h"
 #include "resources/Slacker.h"
@@ -82,8 +82,8 @@ int Dump(const Args& args) {
   if (fromPack) {
     pack = std::make_unique<Slacker>(false);
     pack->Open(packPath.c_str());
-  } else if (!std::ifstream(file, std::ios::binary)) {
-    throw Error("edl dump: cannot open \"" + file + "\"");
+  } else if (const int e = Unreadable(file)) {
+    throw Error("edl dump: cannot open \"" + file + "\"", "", Error::ReasonOf(e));
   }
 
   Timeline timeline;
@@ -110,8 +110,7 @@ int Dump(const Args& args) {
                 fx->GetLength(), fx->GetModeCount(), fx->GetMode());
   }
   std::printf("length\t%u\n", timeline.GetLength());
-  std::fflush(stdout);
-  return 0;
+  return 0;  // main sees that everything printed reached standard output
 }
 
 }  // namespace

@@ -1,13 +1,17 @@
-// Whole-file reading and atomic writing for the zephkit subcommands.
+// Whole-file reading for the zephkit subcommands; files are written through WriteFileSafely
+// (platform/SafeWriter.h).
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "platform/SafeWriter.h"
+
+// 0 when the file opens for reading and is no folder, else the errno value of why not (a
+// folder: EISDIR), for a command's own "cannot open" text.
+int Unreadable(const std::string& path);
+
 // Reads a whole file; raises Error naming the file when it cannot.
 std::vector<std::uint8_t> ReadWholeFile(const std::string& path);
 
-// Writes the bytes to a temporary file beside `path` and renames it over `path`, so a failed
-// run never leaves a partial file. "-" writes to standard output.
-void WriteFileAtomically(const std::string& path, const std::uint8_t* data, std::size_t size);

@@ -140,7 +140,7 @@ std::string SafeFileName(const std::string& parameter) {
 }
 
 void WriteText(const std::string& path, const std::string& text) {
-  WriteFileAtomically(path, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  WriteFileSafely(path, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
 }
 
 std::string ManifestText(const char* title, const std::vector<std::pair<std::string, std::string>>& entries) {
@@ -210,7 +210,8 @@ int GenerateCommand(const Args& args) {
     }
   }
   if (outDir.empty()) throw UsageError("generate: no output folder given (zephkit generate --help)");
-  if (mkdir(outDir.c_str(), 0777) != 0 && errno != EEXIST) throw Error("generate: cannot create \"" + outDir + "\"");
+  if (mkdir(outDir.c_str(), 0777) != 0 && errno != EEXIST)
+    throw Error("generate: cannot create \"" + outDir + "\"", "", Error::ReasonOf(errno));
 
   const std::vector<std::uint8_t> sequenceBytes = ReadWholeFile(sequence);
   const std::string sequenceText(sequenceBytes.begin(), sequenceBytes.end());
@@ -218,7 +219,7 @@ int GenerateCommand(const Args& args) {
   const std::string dir = outDir + "/";
 
   std::vector<std::pair<std::string, std::string>> manifest;  // entry name, file
-  WriteFileAtomically(dir + "qor.txt", sequenceBytes.data(), sequenceBytes.size());
+  WriteFileSafely(dir + "qor.txt", sequenceBytes.data(), sequenceBytes.size());
   manifest.emplace_back(kSequenceEntry, "qor.txt");
 
   content::WriteLoadingPicture(dir + "loading.jpg");

@@ -4,11 +4,13 @@
 // Standard output gets the effect's own echo of the seven lines, then tab-separated rows of
 // both galaxies' values (name, target, intruder) and the number of bodies in all. A file the
 // effect would refuse prints the lines read so far and the effect's message, with exit status 1.
+#include <cerrno>
 #include <cstdio>
 #include <optional>
 #include <string>
 
 #include "Commands.h"
+#include "FileUtil.h"
 #include "fxnbody/Galaxies.h"
 
 namespace {
@@ -41,8 +43,10 @@ int Check(const Args& args) {
   }
   if (file.empty()) throw UsageError("nbody check: no file given");
 
-  const std::optional<std::string> text = nbody::ReadDataFile(file);
-  if (!text) throw Error("nbody check: cannot read \"" + file + "\"");
+  const int unreadable = file == "-" ? 0 : Unreadable(file);
+  const std::optional<std::string> text = unreadable ? std::nullopt : nbody::ReadDataFile(file);
+  if (!text)
+    throw Error("nbody check: cannot read \"" + file + "\"", "", Error::ReasonOf(unreadable ? unreadable : EIO));
   std::string echo;
   nbody::GalaxyData data;
   try {
@@ -68,8 +72,7 @@ int Check(const Args& args) {
   std::printf("velocity\t%s\t%s\n", Triple(t.velocity).c_str(), Triple(i.velocity).c_str());
   std::printf("orientation\t-\t(%g, %g)\n", pair.alpha, pair.beta);
   std::printf("bodies in all\t%d\n", t.bodyCount + i.bodyCount);
-  std::fflush(stdout);
-  return 0;
+  return 0;  // main sees that everything printed reached standard output
 }
 
 }  // namespace

@@ -2,8 +2,11 @@
 #include "OfflineRender.h"
 
 #include <GL/gl.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 
 #include "Commands.h"
@@ -37,6 +40,14 @@ void ParseToolSize(const std::string& command, const std::string& text, std::uin
   width = ParseToolNumber(command, text.substr(0, x), "--size width", 4096);
   height = ParseToolNumber(command, text.substr(x + 1), "--size height", 4096);
   if (width < 16 || height < 16) throw UsageError(command + ": --size wants at least 16x16");
+}
+
+int SetStandardOutputAside() {
+  std::fflush(stdout);
+  const int data = ::dup(STDOUT_FILENO);
+  if (data < 0 || ::dup2(STDERR_FILENO, STDOUT_FILENO) < 0)
+    throw Error("cannot write to standard output", "", Error::ReasonOf(errno));
+  return data;
 }
 
 OfflineRender::OfflineRender(const OfflineRenderSettings& s) : settings(s) {

@@ -35,6 +35,11 @@ std::uint32_t ParseToolNumber(const std::string& command, const std::string& tex
 // WxH, each side 16 to 4096.
 void ParseToolSize(const std::string& command, const std::string& text, std::uint32_t& width, std::uint32_t& height);
 
+// For a picture or video on standard output: moves standard output aside and points descriptor 1
+// at standard error, so what the engine prints while drawing cannot mix with the data. Returns
+// the descriptor standard output was; raises Error.
+int SetStandardOutputAside();
+
 class OfflineRender {
  public:
   // Raises Error ("<command>: ...") without a display, for a pack or sequence that cannot be

@@ -1,4 +1,5 @@
 // zephkit pack: create, list and extract resource packs.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <set>
@@ -30,7 +31,9 @@ const char kUsage[] =
     "        A manifest holds one NAME<TAB>FILE per line, split at the first tab; relative\n"
     "        FILE paths are relative to the manifest's folder; empty lines and lines\n"
     "        starting with # are skipped. --manifest may be repeated and mixed with NAME=FILE.\n"
-    "        The pack is written to a temporary file and renamed, so a failure leaves none.\n"
+    "        At least one entry is needed. The pack is written to a temporary file beside\n"
+    "        OUT.zul and renamed over it, so a failure leaves the old OUT.zul as it was;\n"
+    "        through a symbolic link the file it points to is written (\"-\": standard output).\n"
     "list    prints one line per entry in directory order: name, size and compressed size,\n"
     "        separated by tabs.\n"
     "extract writes one entry's data to FILE (\"-o -\": standard output). NAME is matched\n"
@@ -149,6 +152,11 @@ int Create(const Options& o) {
     }
   }
 
+  // "pack create list.txt" with --manifest forgotten would overwrite the list with an empty pack.
+  if (items.empty())
+    throw UsageError(o.sources.empty() ? "pack create needs entries: NAME=FILE or --manifest FILE (zephkit pack --help)"
+                                       : "pack create: the manifest lists no entries; a pack needs at least one");
+
   PackWriter writer(o.key);
   std::set<std::string> seen;
   for (const auto& item : items) {
@@ -158,20 +166,33 @@ int Create(const Options& o) {
     writer.Add(item.first, ReadWholeFile(item.second));
   }
   std::vector<std::uint8_t> bytes = writer.Build();
-  WriteFileAtomically(out, bytes.data(), bytes.size());
+  WriteFileSafely(out, bytes.data(), bytes.size());
   return 0;
+}
+
+// Opens the pack; a signature that does not match says which key was tried.
+void OpenPack(Slacker& pack, const std::string& path, std::uint32_t key) {
+  try {
+    pack.Open(path.c_str());
+  } catch (const Error& e) {
+    if (std::string(e.what()) != "Slacker: Bad signature.") throw;
+    char reason[96];
+    std::snprintf(reason, sizeof reason, "not a pack file, or one made with another key than --key 0x%08X",
+                  static_cast<unsigned>(key));
+    throw Error(e.what(), e.File(), reason);
+  }
 }
 
 int List(const Options& o) {
   if (o.positional.size() != 1) throw UsageError("pack list takes one pack file (zephkit pack --help)");
   Slacker pack(false, o.key);
-  pack.Open(o.positional[0].c_str());
+  OpenPack(pack, o.positional[0], o.key);
   for (std::uint32_t i = 0; i < pack.GetEntryCount(); ++i) {
     const Packfile* e = pack.GetEntry(i);
     std::printf("%s\t%u\t%u\n", e->GetName(), static_cast<unsigned>(e->GetSize()),
                 static_cast<unsigned>(e->GetCompressedSize()));
   }
-  if (std::fflush(stdout) != 0) throw Error("cannot write to standard output");
+  if (std::fflush(stdout) != 0) throw Error("cannot write to standard output", "", Error::ReasonOf(errno));
   return 0;
 }
 
@@ -179,10 +200,10 @@ int Extract(const Options& o) {
   if (o.positional.size() != 2) throw UsageError("pack extract takes a pack file and an entry name (zephkit pack --help)");
   if (!o.haveOutput || o.output.empty()) throw UsageError("pack extract needs -o FILE");
   Slacker pack(false, o.key);
-  pack.Open(o.positional[0].c_str());
+  OpenPack(pack, o.positional[0], o.key);
   const Packfile* e = pack.Find(o.positional[1]);
   if (!e) throw Error("no entry named \"" + o.positional[1] + "\" in " + o.positional[0]);
-  WriteFileAtomically(o.output, e->GetData(), e->GetSize());
+  WriteFileSafely(o.output, e->GetData(), e->GetSize());
   return 0;
 }
 

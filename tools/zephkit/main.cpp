@@ -2,6 +2,10 @@
 //
 // Usage: zephkit <command> [arguments]; zephkit --help lists the commands and
 // zephkit <command> --help describes one. Exit status: 0 success, 1 failure, 2 bad usage.
+// A failure that concerns a file is printed as "zephkit: <file>: <text> (<reason>)"; whatever a
+// command printed must have reached standard output, or the run fails ("cannot write to
+// standard output").
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -37,8 +41,16 @@ void PrintUsage(std::FILE* out) {
   std::fprintf(out, "\nzephkit <command> --help describes a command.\n");
 }
 
-int Fail(const char* message, int status) {
-  std::fprintf(stderr, "zephkit: %s\n", message);
+int Fail(const std::string& message, int status) {
+  std::fprintf(stderr, "zephkit: %s\n", message.c_str());
+  return status;
+}
+
+// The status of a command, failed when what it printed did not all reach standard output.
+int Checked(int status) {
+  errno = 0;
+  if (std::fflush(stdout) != 0 || std::ferror(stdout))
+    throw Error("cannot write to standard output", "", Error::ReasonOf(errno ? errno : EIO));
   return status;
 }
 
@@ -50,15 +62,15 @@ int main(int argc, char** argv) {
     const std::string name = argv[1];
     if (name == "--help" || name == "-h" || name == "help") {
       PrintUsage(stdout);
-      return 0;
+      return Checked(0);
     }
     for (const Command& c : kCommands)
-      if (name == c.name) return c.run(Args(argv + 2, argv + argc));
+      if (name == c.name) return Checked(c.run(Args(argv + 2, argv + argc)));
     throw UsageError("unknown command \"" + name + "\" (zephkit --help lists them)");
   } catch (const UsageError& e) {
     return Fail(e.what(), 2);
   } catch (const Error& e) {
-    return Fail(e.what(), 1);
+    return Fail(Describe(e), 1);
   } catch (const std::bad_alloc&) {
     return Fail("out of memory", 1);
   } catch (const std::exception& e) {

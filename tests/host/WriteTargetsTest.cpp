@@ -29,15 +29,9 @@ namespace {
 namespace fs = std::filesystem;
 using zephtest::ReadText;
 using zephtest::WriteText;
+using zephtest::FolderNames;
 
 const std::string kOld = "an old file, which a failure must leave as it is\n";
-
-std::vector<std::string> Names(const fs::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 // The Render AVI dialog answered with mpeg4 at full size; the progress never cancels.
 class AnsweringPlatform : public FakePlatform {
@@ -117,7 +111,7 @@ TEST_F(ViewerWriteTargets, ScreenshotsPassOverWhateverHasTheNameAndSayWhyASaveFa
     system.TakeScreenshot();
     EXPECT_EQ(Message(),
               "Screenshot failed: zephview-01.jpg: SafeWriter: Cannot write the file. (No space left on device)");
-    EXPECT_EQ(Names(disk.Path()), std::vector<std::string>{"filler"});
+    EXPECT_EQ(FolderNames(disk.Path()), std::vector<std::string>{"filler"});
   }
   EXPECT_EQ(platform.CountCalls("MessageBox"), 0);
 }
@@ -133,7 +127,7 @@ TEST_F(ViewerWriteTargets, RenderAviOverEveryKindOfTarget) {
     struct stat info {};
     ASSERT_EQ(::stat(file.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0640u);
-    EXPECT_EQ(Names(dir.path), std::vector<std::string>{file});
+    EXPECT_EQ(FolderNames(dir.path), std::vector<std::string>{file});
     fs::remove(file);
   }
   {
@@ -144,7 +138,7 @@ TEST_F(ViewerWriteTargets, RenderAviOverEveryKindOfTarget) {
     EXPECT_EQ(RenderFails(), "");
     EXPECT_TRUE(fs::is_symlink(file));
     EXPECT_TRUE(GoodVideo(ReadText("videos/real.avi")));
-    EXPECT_EQ(Names(dir.path / "videos"), std::vector<std::string>{"real.avi"});
+    EXPECT_EQ(FolderNames(dir.path / "videos"), std::vector<std::string>{"real.avi"});
     fs::remove(file);
     fs::remove_all("videos");
   }
@@ -176,7 +170,7 @@ TEST_F(ViewerWriteTargets, RenderAviOverEveryKindOfTarget) {
     EXPECT_TRUE(fs::is_empty(file));
     fs::remove(file);
   }
-  EXPECT_TRUE(fs::is_empty(dir.path)) << ::testing::PrintToString(Names(dir.path));
+  EXPECT_TRUE(fs::is_empty(dir.path)) << ::testing::PrintToString(FolderNames(dir.path));
   {
     SCOPED_TRACE("the current folder removed");
     zephtest::ScratchDir gone;
@@ -197,7 +191,7 @@ TEST_F(ViewerWriteTargets, RenderAviOverEveryKindOfTarget) {
     EXPECT_EQ(failure.rfind("zephview.avi: System: Error ", 0), 0u) << failure;
     EXPECT_NE(failure.find("No space left on device"), std::string::npos) << failure;
     EXPECT_EQ(ReadText(file), kOld);
-    EXPECT_EQ(Names(disk.Path()), (std::vector<std::string>{"filler", file}));
+    EXPECT_EQ(FolderNames(disk.Path()), (std::vector<std::string>{"filler", file}));
   }
 }
 

@@ -25,22 +25,11 @@ namespace fs = std::filesystem;
 using zephtest::ReadText;
 using zephtest::ScratchDir;
 using zephtest::WriteText;
+using zephtest::FileMode;
+using zephtest::FolderNames;
 
 const std::string kOld = "the old contents, which must survive a failure\n";
 const std::string kNew = "new data\n";
-
-std::vector<std::string> Names(const fs::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-mode_t Mode(const std::string& path) {
-  struct stat info {};
-  EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
-  return info.st_mode & 07777;
-}
 
 // The message a program's edge shows for the failure of writing `data` to `path` ("" when it
 // was written).
@@ -94,10 +83,10 @@ TEST(SafeWriter, EachKindOfTargetGetsWhatCpWouldDo) {
   EXPECT_EQ(ReadText(dir / "new.zul"), kNew);
   const mode_t mask = ::umask(0);
   ::umask(mask);
-  EXPECT_EQ(Mode(dir / "new.zul"), 0666 & ~mask);  // as a plain create makes it
+  EXPECT_EQ(FileMode(dir / "new.zul"), 0666 & ~mask);  // as a plain create makes it
   // Written through both links: one file, its bits kept, the links still links.
   EXPECT_EQ(ReadText(dir / "real/pack.zul"), kNew);
-  EXPECT_EQ(Mode(dir / "real/pack.zul"), 0640u);
+  EXPECT_EQ(FileMode(dir / "real/pack.zul"), 0640u);
   EXPECT_TRUE(fs::is_symlink(dir.path / "link.zul"));
   EXPECT_TRUE(fs::is_symlink(dir.path / "chain.zul"));
   EXPECT_FALSE(fs::exists(dir.path / "nothing-here"));
@@ -105,9 +94,9 @@ TEST(SafeWriter, EachKindOfTargetGetsWhatCpWouldDo) {
   EXPECT_TRUE(fs::is_character_file("/dev/full"));  // never replaced, not even as root
   EXPECT_TRUE(fs::is_character_file("/dev/null"));
   // No temporary file anywhere.
-  EXPECT_EQ(Names(dir.path), (std::vector<std::string>{"chain.zul", "dangling.zul", "folder", "link.zul", "locked.zul",
+  EXPECT_EQ(FolderNames(dir.path), (std::vector<std::string>{"chain.zul", "dangling.zul", "folder", "link.zul", "locked.zul",
                                                         "new.zul", "real"}));
-  EXPECT_EQ(Names(dir.path / "real"), std::vector<std::string>{"pack.zul"});
+  EXPECT_EQ(FolderNames(dir.path / "real"), std::vector<std::string>{"pack.zul"});
   EXPECT_TRUE(fs::is_empty(dir.path / "folder"));
 }
 
@@ -121,7 +110,7 @@ TEST(SafeWriter, AFifoIsWrittenInPlace) {
   reader.join();
   EXPECT_EQ(got, kNew);
   EXPECT_TRUE(fs::is_fifo(fifo));
-  EXPECT_EQ(Names(dir.path), std::vector<std::string>{"pipe"});
+  EXPECT_EQ(FolderNames(dir.path), std::vector<std::string>{"pipe"});
 }
 
 TEST(SafeWriter, DescriptorsAreWrittenInPlace) {
@@ -183,7 +172,7 @@ TEST(SafeWriter, AFailedStepLeavesTheOldFile) {
     EXPECT_EQ(WriteFails(path, std::string(100000, 'n')), path + ": " + c.text);
     SafeWriter::SetFault(nullptr);
     EXPECT_EQ(ReadText(path), kOld);
-    EXPECT_EQ(Names(dir.path), std::vector<std::string>{"keep.png"});
+    EXPECT_EQ(FolderNames(dir.path), std::vector<std::string>{"keep.png"});
   }
 }
 
@@ -226,7 +215,7 @@ TEST(SafeWriter, StreamingAppearsOnlyAtCommit) {
   EXPECT_EQ(out.TryWrite("y", 1), ENOSPC);  // the first failure sticks
   EXPECT_THROW(out.Commit(), Error);
   EXPECT_EQ(ReadText(path), "01ab456789");
-  EXPECT_EQ(Names(dir.path), std::vector<std::string>{"video.avi"});
+  EXPECT_EQ(FolderNames(dir.path), std::vector<std::string>{"video.avi"});
 }
 
 // A real full file system (a small tmpfs, as root): the kernel's ENOSPC, the old file kept.
@@ -239,7 +228,7 @@ TEST(SafeWriter, AFullFileSystemLeavesTheOldFile) {
   EXPECT_EQ(WriteFails(path, std::string(200000, 'n')),
             path + ": SafeWriter: Cannot write the file. (No space left on device)");
   EXPECT_EQ(ReadText(path), kOld);
-  EXPECT_EQ(Names(disk.Path()), (std::vector<std::string>{"filler", "keep.png"}));
+  EXPECT_EQ(FolderNames(disk.Path()), (std::vector<std::string>{"filler", "keep.png"}));
 }
 
 }  // namespace

@@ -31,6 +31,8 @@ using zephtest::RunProgram;
 using zephtest::ScratchDir;
 using zephtest::SmallDisk;
 using zephtest::WriteText;
+using zephtest::FileMode;
+using zephtest::FolderNames;
 
 const std::string kPack = ZEPH_BIN_DIR "/ZUL-Silo.zul";
 const std::string kOld = "the old file, which a failure must leave as it is\n";
@@ -38,19 +40,6 @@ const std::string kOld = "the old file, which a failure must leave as it is\n";
 bool HaveDisplay() {
   const char* display = std::getenv("DISPLAY");
   return display && *display;
-}
-
-std::vector<std::string> Names(const fs::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-mode_t Mode(const std::string& path) {
-  struct stat info {};
-  EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
-  return info.st_mode & 07777;
 }
 
 // A command that writes one file, given its output path.
@@ -114,8 +103,8 @@ void CheckEveryTarget(const Command& c) {
     EXPECT_TRUE(Good(c, ReadText(dir / file)));
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    EXPECT_EQ(Mode(dir / file), 0666 & ~mask);
-    EXPECT_EQ(Names(dir.path), std::vector<std::string>{file});
+    EXPECT_EQ(FileMode(dir / file), 0666 & ~mask);
+    EXPECT_EQ(FolderNames(dir.path), std::vector<std::string>{file});
   }
   {
     SCOPED_TRACE("an old file: replaced, its bits kept");
@@ -125,8 +114,8 @@ void CheckEveryTarget(const Command& c) {
     const auto r = RunTool(c, dir / file);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(Good(c, ReadText(dir / file)));
-    EXPECT_EQ(Mode(dir / file), 0640u);
-    EXPECT_EQ(Names(dir.path), std::vector<std::string>{file});
+    EXPECT_EQ(FileMode(dir / file), 0640u);
+    EXPECT_EQ(FolderNames(dir.path), std::vector<std::string>{file});
   }
   {
     SCOPED_TRACE("a symbolic link: the file it points to is written");
@@ -138,7 +127,7 @@ void CheckEveryTarget(const Command& c) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(fs::is_symlink(dir.path / file));
     EXPECT_TRUE(Good(c, ReadText(dir / "packs/real")));
-    EXPECT_EQ(Names(dir.path / "packs"), std::vector<std::string>{"real"});
+    EXPECT_EQ(FolderNames(dir.path / "packs"), std::vector<std::string>{"real"});
   }
   {
     SCOPED_TRACE("a FIFO: written in place");
@@ -151,7 +140,7 @@ void CheckEveryTarget(const Command& c) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(Good(c, got));
     EXPECT_TRUE(fs::is_fifo(dir.path / file));
-    EXPECT_EQ(Names(dir.path), std::vector<std::string>{file});
+    EXPECT_EQ(FolderNames(dir.path), std::vector<std::string>{file});
   }
   {
     SCOPED_TRACE("a read-only file: refused, also for root");
@@ -160,7 +149,7 @@ void CheckEveryTarget(const Command& c) {
     ::chmod((dir / file).c_str(), 0444);
     ExpectRefused(RunTool(c, dir / file), dir / file, "Permission denied");
     EXPECT_EQ(ReadText(dir / file), kOld);
-    EXPECT_EQ(Names(dir.path), std::vector<std::string>{file});
+    EXPECT_EQ(FolderNames(dir.path), std::vector<std::string>{file});
   }
   {
     SCOPED_TRACE("a folder: refused");
@@ -168,7 +157,7 @@ void CheckEveryTarget(const Command& c) {
     fs::create_directory(dir.path / file);
     ExpectRefused(RunTool(c, dir / file), dir / file, "Is a directory");
     EXPECT_TRUE(fs::is_empty(dir.path / file));
-    EXPECT_EQ(Names(dir.path), std::vector<std::string>{file});
+    EXPECT_EQ(FolderNames(dir.path), std::vector<std::string>{file});
   }
   {
     SCOPED_TRACE("a missing folder: refused");
@@ -199,7 +188,7 @@ void CheckEveryTarget(const Command& c) {
     disk.Fill();
     ExpectRefused(RunTool(c, disk / file), disk / file, "No space left on device");
     EXPECT_EQ(ReadText(disk / file), kOld);
-    EXPECT_EQ(Names(disk.Path()), (std::vector<std::string>{"filler", file}));
+    EXPECT_EQ(FolderNames(disk.Path()), (std::vector<std::string>{"filler", file}));
   }
 }
 
@@ -300,9 +289,9 @@ TEST_F(ZephkitWriteTargets, Generate) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(fs::is_symlink(dir.path / "out/manifest.txt"));
     EXPECT_EQ(ReadText(dir / "kept-manifest.txt").rfind("# Pack entries", 0), 0u);
-    EXPECT_EQ(Mode(dir / "out/qor.txt"), 0600u);
+    EXPECT_EQ(FileMode(dir / "out/qor.txt"), 0600u);
     EXPECT_NE(ReadText(dir / "out/qor.txt"), kOld);
-    for (const std::string& name : Names(dir.path / "out")) EXPECT_EQ(name.find(".part-"), std::string::npos) << name;
+    for (const std::string& name : FolderNames(dir.path / "out")) EXPECT_EQ(name.find(".part-"), std::string::npos) << name;
   }
   {
     SCOPED_TRACE("a read-only file in the folder");
@@ -312,7 +301,7 @@ TEST_F(ZephkitWriteTargets, Generate) {
     ::chmod((dir / "out/qor.txt").c_str(), 0444);
     ExpectRefused(run(dir / "out"), dir / "out/qor.txt", "SafeWriter: Cannot write the file. (Permission denied)");
     EXPECT_EQ(ReadText(dir / "out/qor.txt"), kOld);
-    EXPECT_EQ(Names(dir.path / "out"), std::vector<std::string>{"qor.txt"});
+    EXPECT_EQ(FolderNames(dir.path / "out"), std::vector<std::string>{"qor.txt"});
   }
   {
     SCOPED_TRACE("the folder is a file");
@@ -336,7 +325,7 @@ TEST_F(ZephkitWriteTargets, Generate) {
     disk.Fill();
     ExpectRefused(run(disk / "out"), disk / "out/qor.txt", "(No space left on device)");
     EXPECT_EQ(ReadText(disk / "out/qor.txt"), kOld);
-    EXPECT_EQ(Names(disk.Path() / "out"), std::vector<std::string>{"qor.txt"});
+    EXPECT_EQ(FolderNames(disk.Path() / "out"), std::vector<std::string>{"qor.txt"});
   }
 }
 
@@ -392,7 +381,7 @@ TEST_F(ZephkitWriteTargets, FailuresNameTheFileAndTheReason) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, c.err);
   }
-  EXPECT_EQ(Names(dir.path), std::vector<std::string>{"folder"});
+  EXPECT_EQ(FolderNames(dir.path), std::vector<std::string>{"folder"});
 }
 
 }  // namespace

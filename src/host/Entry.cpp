@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 
+#include "base/CommandLine.h"
 #include "base/Error.h"
 #include "glext/GLExtension.h"
 #include "host/Launcher.h"
@@ -25,7 +26,7 @@ const char* const kWindowName = "zephview";
 
 const char* const kDevUsage =
     "usage: zephview-dev [--pack FILE] [--sequence ENTRY | --sequence-file PATH] [--loading ENTRY]\n"
-    "                    [--mode N (--window | --fullscreen)] [--help]\n"
+    "                    [--mode N (--window | --fullscreen)] [-q] [--help] [--version]\n"
     "\n"
     "Developer viewer: plays a production with the viewer's keys and menu.\n"
     "  --pack FILE       resource pack to play (default: ZUL-Silo.zul)\n"
@@ -41,7 +42,10 @@ const char* const kDevUsage =
     "                    (32-bit), 6-11 the same sizes at 16-bit\n"
     "  --window          with --mode: play in a window\n"
     "  --fullscreen      with --mode: play full screen\n"
-    "  --help            show this text\n";
+    "  -q, --quiet       leave out the loaders' progress lines on standard output\n"
+    "  -h, --help        show this text\n"
+    "  --version         show the version\n"
+    "Options take their value as --pack FILE or --pack=FILE.\n";
 
 namespace {
 
@@ -109,53 +113,34 @@ bool ParseDevArguments(int argc, const char* const* argv, PlayerOptions& options
                        std::string& error) {
   wantHelp = false;
   bool window = false, full = false, sawSequence = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    auto value = [&](const char* what) -> const char* {
-      if (i + 1 >= argc) {
-        error = std::string(what) + " needs a value";
-        return nullptr;
-      }
-      return argv[++i];
-    };
-    if (arg == "--help" || arg == "-h") {
+  std::string modeText;
+  bool haveMode = false;
+  CommandLine line("zephview-dev", "", kDevUsage);
+  line.Value("--pack", &options.packFile)
+      .Value("--sequence", &options.sequenceEntry, &sawSequence)
+      .Value("--sequence-file", &options.sequenceFile)
+      .Value("--loading", &options.loadingEntry)
+      .Value("--mode", &modeText, &haveMode)
+      .Flag("--window", &window)
+      .Flag("--fullscreen", &full);
+  try {
+    if (!line.Parse(argc, argv)) {
       wantHelp = true;
       return true;
-    } else if (arg == "--pack") {
-      const char* v = value("--pack");
-      if (!v) return false;
-      options.packFile = v;
-    } else if (arg == "--sequence") {
-      const char* v = value("--sequence");
-      if (!v) return false;
-      options.sequenceEntry = v;
-      sawSequence = true;
-    } else if (arg == "--sequence-file") {
-      const char* v = value("--sequence-file");
-      if (!v) return false;
-      options.sequenceFile = v;
-    } else if (arg == "--loading") {
-      const char* v = value("--loading");
-      if (!v) return false;
-      options.loadingEntry = v;
-    } else if (arg == "--mode") {
-      const char* v = value("--mode");
-      if (!v) return false;
-      char* end = nullptr;
-      const long n = std::strtol(v, &end, 10);
-      if (!*v || *end || n < 0 || n >= kDisplayModeCount) {
-        error = std::string("--mode takes a row from 0 to 11, not '") + v + "'";
-        return false;
-      }
-      options.mode = static_cast<int>(n);
-    } else if (arg == "--window") {
-      window = true;
-    } else if (arg == "--fullscreen") {
-      full = true;
-    } else {
-      error = "unknown argument '" + arg + "'";
+    }
+  } catch (const UsageError& e) {
+    error = e.What();
+    return false;
+  }
+  options.quiet = line.Quiet();
+  if (haveMode) {
+    char* end = nullptr;
+    const long n = std::strtol(modeText.c_str(), &end, 10);
+    if (modeText.empty() || *end || n < 0 || n >= kDisplayModeCount) {
+      error = "--mode takes a row from 0 to 11, not '" + modeText + "'";
       return false;
     }
+    options.mode = static_cast<int>(n);
   }
   if (sawSequence && !options.sequenceFile.empty()) {
     error = "--sequence and --sequence-file exclude each other";

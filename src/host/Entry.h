@@ -20,6 +20,7 @@ struct PlayerOptions {
   // A sequence file on disk played instead of the sequence entry, and read again whenever it
   // changes (live editing); empty for the pack's own sequence.
   std::string sequenceFile;
+  bool quiet = false;        // -q: standard output (the loaders' progress lines) goes nowhere
 };
 
 // Plays a production; returns the program's exit code: 0, and after a failure's box 1 in a
@@ -27,8 +28,9 @@ struct PlayerOptions {
 int RunPlayer(const PlayerOptions& options);
 
 // Developer viewer arguments: --pack FILE, --sequence ENTRY or --sequence-file PATH, --loading
-// ENTRY, --mode N with --window or --fullscreen, --help. Returns false with a message on bad
-// arguments; sets wantHelp for --help.
+// ENTRY, --mode N with --window or --fullscreen, -q, --help, --version (base/CommandLine.h).
+// Returns false with a one-line message on bad arguments; sets wantHelp when --help or
+// --version printed their text (raises Error when it could not be written).
 bool ParseDevArguments(int argc, const char* const* argv, PlayerOptions& options, bool& wantHelp,
                        std::string& error);
 extern const char* const kDevUsage;

@@ -70,10 +70,11 @@ TEST(EdlDump, FailuresAndBadUsage) {
        "zephkit: edl dump: cannot open \"" + (dir / "absent.txt") + "\" (No such file or directory)"},
       {{"edl", "dump", dir.path.string()}, 1,
        "zephkit: edl dump: cannot open \"" + dir.path.string() + "\" (Is a directory)"},
-      {{"edl", "dump"}, 2, "zephkit: edl dump: no sequence given"},
-      {{"edl", "dump", "--pack", pack}, 2, "zephkit: edl dump: give either FILE or both --pack PACK and --entry NAME"},
+      {{"edl", "dump"}, 2, "zephkit: edl dump: no sequence given (zephkit edl dump --help)"},
+      {{"edl", "dump", "--pack", pack}, 2,
+       "zephkit: edl dump: give either FILE or both --pack PACK and --entry NAME (zephkit edl dump --help)"},
       {{"edl", "dump", "a.txt", "--entry", "x"}, 2,
-       "zephkit: edl dump: give either FILE or both --pack PACK and --entry NAME"},
+       "zephkit: edl dump: give either FILE or both --pack PACK and --entry NAME (zephkit edl dump --help)"},
       {{"edl", "show"}, 2, "zephkit: edl: unknown action \"show\" (zephkit edl --help)"},
   };
   for (const Case& c : cases) {

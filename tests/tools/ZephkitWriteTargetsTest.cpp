@@ -245,7 +245,7 @@ TEST_F(ZephkitWriteTargets, Render) {
   const auto gif = RunTool({"", "", args, ""}, dir / "frame.gif");
   EXPECT_EQ(gif.status, 2);
   EXPECT_EQ(gif.err, "zephkit: render: -o wants a .png or .jpg file (or - for standard output), not \"" +
-                         (dir / "frame.gif") + "\"\n");
+                         (dir / "frame.gif") + "\" (zephkit render --help)\n");
   EXPECT_FALSE(fs::exists(dir / "frame.gif"));
   // A time past the end is refused as capture --from is: a usage error with the range, no file.
   std::vector<std::string> late = args(dir / "late.png");
@@ -254,7 +254,7 @@ TEST_F(ZephkitWriteTargets, Render) {
   const auto past = RunProgram(late);
   EXPECT_EQ(past.status, 2);
   EXPECT_NE(past.err.find("zephkit: render: --time (184000 ms) is not before the end of the production (it runs from 0 "
-                          "to 184000 ms)\n"),
+                          "to 184000 ms) (zephkit render --help)\n"),
             std::string::npos)
       << past.err;
   EXPECT_FALSE(fs::exists(dir / "late.png"));

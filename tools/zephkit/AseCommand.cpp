@@ -77,7 +77,7 @@ const char kCheckUsage[] =
 
 // "0,1,12" -> {0, 1, 12}; repeated frames are listed once, in their first place.
 std::vector<std::uint32_t> ParseFrames(const std::string& text) {
-  const UsageError bad("ase dump: --frames needs frame numbers separated by commas (0,1,12)");
+  const UsageError bad("ase dump", "--frames needs frame numbers separated by commas (0,1,12)");
   std::vector<std::uint32_t> frames;
   std::size_t start = 0;
   for (;;) {
@@ -458,26 +458,14 @@ class SceneDump {
 };
 
 int Dump(const Args& args) {
-  std::string file, packPath, framesText = "0";
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--help" || a == "-h") {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-    if ((a == "--pack" || a == "--frames") && i + 1 < args.size()) {
-      (a == "--pack" ? packPath : framesText) = args[++i];
-    } else if (a == "--pack" || a == "--frames") {
-      throw UsageError("ase dump: " + a + " needs a value");
-    } else if (!a.empty() && a[0] == '-') {
-      throw UsageError("ase dump: unknown option \"" + a + "\"");
-    } else if (file.empty()) {
-      file = a;
-    } else {
-      throw UsageError("ase dump: more than one scene given");
-    }
-  }
-  if (file.empty()) throw UsageError("ase dump: no scene given");
+  std::string packPath, framesText = "0";
+  std::vector<std::string> files;
+  CommandLine line("zephkit", "ase dump", kUsage);
+  line.Value("--pack", &packPath).Value("--frames", &framesText).Positionals(&files);
+  if (!line.Parse(args)) return 0;
+  if (files.size() > 1) throw UsageError("ase dump", "more than one scene given");
+  if (files.empty()) throw UsageError("ase dump", "no scene given");
+  const std::string& file = files[0];
   const std::vector<std::uint32_t> frames = ParseFrames(framesText);
 
   std::unique_ptr<Slacker> pack;
@@ -490,8 +478,9 @@ int Dump(const Args& args) {
 
   Scene scene;
   {
+    LoadingOutput output(line.Quiet());
     ASELoader loader;
-    loader.SetConsole(PerlHost::Console::StdErr);
+    loader.SetConsole(output.Console());
     loader.LoadASE(file.c_str(), &scene, pack.get());
   }
   // Tracks hold lastFrame frames; the player never asks for a frame past them.
@@ -507,29 +496,15 @@ int Dump(const Args& args) {
 }
 
 int Check(const Args& args) {
-  std::string file, packPath;
+  std::string packPath;
   bool json = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--help" || a == "-h") {
-      std::fputs(kCheckUsage, stdout);
-      return 0;
-    }
-    if (a == "--pack" && i + 1 < args.size()) {
-      packPath = args[++i];
-    } else if (a == "--pack") {
-      throw UsageError("ase check: " + a + " needs a value");
-    } else if (a == "--json") {
-      json = true;
-    } else if (!a.empty() && a[0] == '-') {
-      throw UsageError("ase check: unknown option \"" + a + "\"");
-    } else if (file.empty()) {
-      file = a;
-    } else {
-      throw UsageError("ase check: more than one scene given");
-    }
-  }
-  if (file.empty()) throw UsageError("ase check: no scene given");
+  std::vector<std::string> files;
+  CommandLine line("zephkit", "ase check", kCheckUsage);
+  line.Value("--pack", &packPath).Flag("--json", &json).Positionals(&files);
+  if (!line.Parse(args)) return 0;
+  if (files.size() > 1) throw UsageError("ase check", "more than one scene given");
+  if (files.empty()) throw UsageError("ase check", "no scene given");
+  const std::string& file = files[0];
 
   // The text the loader reads, for the lines of the findings.
   std::unique_ptr<Slacker> pack;
@@ -548,8 +523,9 @@ int Check(const Args& args) {
   Scene scene;
   std::string error;
   try {
+    LoadingOutput output(line.Quiet());
     ASELoader loader;
-    loader.SetConsole(PerlHost::Console::StdErr);
+    loader.SetConsole(output.Console());
     loader.LoadASE(file.c_str(), &scene, pack.get());
   } catch (const Error& e) {
     error = e.what();
@@ -597,14 +573,9 @@ int Check(const Args& args) {
 }  // namespace
 
 int AseCommand(const Args& args) {
-  if (args.empty()) throw UsageError("ase: no action given (zephkit ase --help)");
-  if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
-    std::fputs(kUsage, stdout);
-    std::fputs("\n", stdout);
-    std::fputs(kCheckUsage, stdout);
-    return 0;
-  }
+  if (args.empty()) throw UsageError("ase", "no action given: dump or check");
+  if (AnswersHelp(args[0], std::string(kUsage) + "\n" + kCheckUsage)) return 0;
   if (args[0] == "dump") return Dump(Args(args.begin() + 1, args.end()));
   if (args[0] == "check") return Check(Args(args.begin() + 1, args.end()));
-  throw UsageError("ase: unknown action \"" + args[0] + "\" (zephkit ase --help)");
+  throw UsageError("ase", "unknown action \"" + args[0] + "\"");
 }

@@ -29,7 +29,7 @@ namespace {
 const char kUsage[] =
     "usage: zephkit capture --pack PACK -o OUT.mkv|OUT.mp4|OUT.avi|- [--size WxH] [--fps N]\n"
     "                       [--codec NAME] [--from MS] [--to MS] [--sequence ENTRY]\n"
-    "                       [--aspect 1|2|3] [--warmup MS]\n"
+    "                       [--aspect 1|2|3] [--warmup MS] [-q]\n"
     "\n"
     "Renders the production off-line, frame by frame, into a video file with the music of its\n"
     "audio block as the sound track. Frame i shows the time FROM + i * 1000 / N ms exactly (N\n"
@@ -46,7 +46,7 @@ const char kUsage[] =
     "OUT.part-XXXXXX and renamed when it is complete, so a failure leaves an old OUT as it\n"
     "was. Progress goes to standard error. The frames are drawn in a hidden window on the\n"
     "display (DISPLAY or WAYLAND_DISPLAY); with neither set they are drawn off-screen, with the\n"
-    "same result.\n";
+    "same result. -q leaves out the loaders' progress lines, the progress and the closing report.\n";
 
 // Set by SIGINT/SIGTERM: the capture stops at the next frame and removes its partial file.
 volatile sig_atomic_t g_interrupted = 0;
@@ -76,9 +76,10 @@ std::string Clock(double seconds) {
 // every tenth of the work otherwise.
 class Progress {
  public:
-  explicit Progress(std::int64_t total) : total(total), tty(isatty(fileno(stderr)) != 0) {}
+  Progress(std::int64_t total, bool quiet) : total(total), tty(isatty(fileno(stderr)) != 0), quiet(quiet) {}
 
   void Update(std::int64_t done) {
+    if (quiet) return;
     const double elapsed = Elapsed();
     const double left = done > 0 ? elapsed * static_cast<double>(total - done) / static_cast<double>(done) : 0.0;
     if (tty) {
@@ -108,6 +109,7 @@ class Progress {
  private:
   std::int64_t total;
   bool tty;
+  bool quiet;
   std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
   double lastDraw = -1.0;
   std::int64_t lastTenth = 0;
@@ -137,55 +139,42 @@ class InterruptGuard {
 
 int CaptureCommand(const Args& args) {
   std::string packPath, output, codec, sequence = kDefaultSequenceEntry;
+  std::string sizeText, fpsText, fromText, toText, aspectText, warmupText;
+  bool haveTo = false, haveCodec = false;
+  CommandLine line("zephkit", "capture", kUsage);
+  line.Value("--pack", &packPath)
+      .Value("-o", &output)
+      .Value("--size", &sizeText)
+      .Value("--fps", &fpsText)
+      .Value("--codec", &codec, &haveCodec)
+      .Value("--from", &fromText)
+      .Value("--to", &toText, &haveTo)
+      .Value("--sequence", &sequence)
+      .Value("--aspect", &aspectText)
+      .Value("--warmup", &warmupText);
+  if (!line.Parse(args)) return 0;
   std::uint32_t width = 1280, height = 720, fps = 60, from = 0, to = 0, aspect = 3, warmup = 2000;
-  bool haveTo = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--help" || a == "-h") {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-    auto value = [&]() -> const std::string& {
-      if (i + 1 >= args.size()) throw UsageError("capture: " + a + " needs a value");
-      return args[++i];
-    };
-    if (a == "--pack") {
-      packPath = value();
-    } else if (a == "-o") {
-      output = value();
-    } else if (a == "--size") {
-      ParseToolSize("capture", value(), width, height);
-    } else if (a == "--fps") {
-      fps = ParseToolNumber("capture", value(), "--fps", 240);
-      if (fps < 1) throw UsageError("capture: --fps wants 1 to 240 frames a second");
-    } else if (a == "--codec") {
-      codec = value();
-      if (codec.empty()) throw UsageError("capture: --codec needs an encoder name");
-    } else if (a == "--from") {
-      from = ParseToolNumber("capture", value(), "--from", 0x7FFFFFFFul);
-    } else if (a == "--to") {
-      to = ParseToolNumber("capture", value(), "--to", 0x7FFFFFFFul);
-      haveTo = true;
-    } else if (a == "--sequence") {
-      sequence = value();
-    } else if (a == "--aspect") {
-      aspect = ParseToolNumber("capture", value(), "--aspect", 3);
-      if (aspect < 1) throw UsageError("capture: --aspect is 1, 2 or 3");
-    } else if (a == "--warmup") {
-      warmup = ParseToolNumber("capture", value(), "--warmup", 60000);
-    } else {
-      throw UsageError("capture: unknown argument \"" + a + "\"");
-    }
+  if (!sizeText.empty()) ParseToolSize("capture", sizeText, width, height);
+  if (!fpsText.empty()) {
+    fps = ParseToolNumber("capture", fpsText, "--fps", 240);
+    if (fps < 1) throw UsageError("capture", "--fps wants 1 to 240 frames a second");
   }
-  if (packPath.empty() || output.empty())
-    throw UsageError("capture: --pack and -o are needed (zephkit capture --help)");
+  if (haveCodec && codec.empty()) throw UsageError("capture", "--codec needs an encoder name");
+  if (!fromText.empty()) from = ParseToolNumber("capture", fromText, "--from", 0x7FFFFFFFul);
+  if (haveTo) to = ParseToolNumber("capture", toText, "--to", 0x7FFFFFFFul);
+  if (!aspectText.empty()) {
+    aspect = ParseToolNumber("capture", aspectText, "--aspect", 3);
+    if (aspect < 1) throw UsageError("capture", "--aspect is 1, 2 or 3");
+  }
+  if (!warmupText.empty()) warmup = ParseToolNumber("capture", warmupText, "--warmup", 60000);
+  if (packPath.empty() || output.empty()) throw UsageError("capture", "--pack and -o are needed");
   const bool toStandardOutput = output == "-";
   const std::string ext = toStandardOutput ? ".mkv" : Extension(output);
   if (ext != ".mkv" && ext != ".mp4" && ext != ".avi")
-    throw UsageError("capture: -o wants a .mkv, .mp4 or .avi file, not \"" + output + "\" (or - for standard output)");
+    throw UsageError("capture", "-o wants a .mkv, .mp4 or .avi file, not \"" + output + "\" (or - for standard output)");
   if (haveTo && to <= from)
-    throw UsageError("capture: --to (" + std::to_string(to) + " ms) must be after --from (" + std::to_string(from) +
-                     " ms)");
+    throw UsageError("capture", "--to (" + std::to_string(to) + " ms) must be after --from (" + std::to_string(from) +
+                                    " ms)");
 
   // Standard output is set aside before anything is loaded: effects print while they load.
   const int dataDescriptor = toStandardOutput ? SetStandardOutputAside() : -1;
@@ -198,13 +187,14 @@ int CaptureCommand(const Args& args) {
   settings.height = height;
   settings.aspect = aspect;
   settings.keepMusic = true;
+  settings.quiet = line.Quiet();
   OfflineRender production(settings);
   if (!haveTo) {
     to = production.GetTimeline().GetLength();
     if (to <= from)
-      throw UsageError("capture: --from (" + std::to_string(from) +
-                       " ms) is not before the end of the production (it runs from 0 to " + std::to_string(to) +
-                       " ms)");
+      throw UsageError("capture", "--from (" + std::to_string(from) +
+                                      " ms) is not before the end of the production (it runs from 0 to " +
+                                      std::to_string(to) + " ms)");
   }
 
   // The music, positioned at the sound of the first frame.
@@ -252,7 +242,7 @@ int CaptureCommand(const Args& args) {
   const std::int64_t frames = std::max<std::int64_t>(1, (span * fps + 999) / 1000);
   InterruptGuard interrupts;
   production.Warmup(from, warmup);
-  Progress progress(frames);
+  Progress progress(frames, line.Quiet());
   std::vector<std::uint8_t> pixels;
   std::vector<std::int16_t> sound;
   for (std::int64_t i = 0; i < frames; ++i) {
@@ -275,7 +265,8 @@ int CaptureCommand(const Args& args) {
   const double spent = progress.Elapsed();
   const double seconds = static_cast<double>(frames) / fps;
   // With the video on standard output, descriptor 1 is standard error by now.
-  std::printf("capture: %s, %lld frames at %u fps (%.3f s from %u ms), %ux%u, %s%s%s; %.1f s taken, %.2f x real time\n",
+  if (!line.Quiet())
+    std::printf("capture: %s, %lld frames at %u fps (%.3f s from %u ms), %ux%u, %s%s%s; %.1f s taken, %.2f x real time\n",
               video.path.c_str(), static_cast<long long>(frames), fps, seconds, from, width, height,
               writer->VideoCodecName().c_str(), music ? " + " : "", writer->AudioCodecName().c_str(), spent,
               spent > 0 ? seconds / spent : 0.0);

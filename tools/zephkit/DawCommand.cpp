@@ -39,26 +39,14 @@ const char kUsage[] =
 
 using BitmapPtr = std::unique_ptr<FIBITMAP, decltype(&FreeImage_Unload)>;
 
-// The value after option args[i], moving i past it.
-const std::string& OptionValue(const Args& args, std::size_t& i, const char* action) {
-  if (i + 1 >= args.size()) throw UsageError(std::string("daw ") + action + ": " + args[i] + " needs a value");
-  return args[++i];
-}
-
-bool IsHelp(const std::string& a) { return a == "--help" || a == "-h"; }
-
 int Info(const Args& args) {
-  std::string file;
-  for (const std::string& a : args) {
-    if (IsHelp(a)) {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-    if (!a.empty() && a[0] == '-') throw UsageError("daw info: unknown option \"" + a + "\"");
-    if (!file.empty()) throw UsageError("daw info: more than one video given");
-    file = a;
-  }
-  if (file.empty()) throw UsageError("daw info: no video given");
+  std::vector<std::string> files;
+  CommandLine line("zephkit", "daw info", kUsage);
+  line.Positionals(&files);
+  if (!line.Parse(args)) return 0;
+  if (files.size() > 1) throw UsageError("daw info", "more than one video given");
+  if (files.empty()) throw UsageError("daw info", "no video given");
+  const std::string& file = files[0];
   const DawVideo video = LoadDAW(file.c_str());
   std::printf("tag\t%s\nframes\t%u\nwidth\t%u\nheight\t%u\n", video.tag, video.frameCount, video.width, video.height);
   for (std::size_t i = 0; i < video.frames.size(); ++i) {
@@ -69,34 +57,22 @@ int Info(const Args& args) {
 }
 
 int Decode(const Args& args) {
-  std::string file, output, frameText;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (IsHelp(a)) {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-    if (a == "--frame") {
-      frameText = OptionValue(args, i, "decode");
-    } else if (a == "-o") {
-      output = OptionValue(args, i, "decode");
-    } else if (!a.empty() && a[0] == '-') {
-      throw UsageError("daw decode: unknown option \"" + a + "\"");
-    } else if (file.empty()) {
-      file = a;
-    } else {
-      throw UsageError("daw decode: more than one video given");
-    }
-  }
-  if (file.empty()) throw UsageError("daw decode: no video given");
-  if (output.empty()) throw UsageError("daw decode: no output given (-o OUT.png)");
+  std::string output, frameText;
+  std::vector<std::string> files;
+  CommandLine line("zephkit", "daw decode", kUsage);
+  line.Value("--frame", &frameText).Value("-o", &output).Positionals(&files);
+  if (!line.Parse(args)) return 0;
+  if (files.size() > 1) throw UsageError("daw decode", "more than one video given");
+  if (files.empty()) throw UsageError("daw decode", "no video given");
+  const std::string& file = files[0];
+  if (output.empty()) throw UsageError("daw decode", "no output given (-o OUT.png)");
   const FREE_IMAGE_FORMAT format = output == "-" ? FIF_PNG : PictureFormatOf(output);
   if (format == FIF_UNKNOWN)
-    throw UsageError("daw decode: -o wants a .png or .jpg file (or - for standard output), not \"" + output + "\"");
+    throw UsageError("daw decode", "-o wants a .png or .jpg file (or - for standard output), not \"" + output + "\"");
   char* end = nullptr;
   const unsigned long long frame = frameText.empty() ? 0 : std::strtoull(frameText.c_str(), &end, 10);
   if (frameText.empty() || *end != '\0' || frameText[0] == '-')
-    throw UsageError("daw decode: --frame needs a frame number (0, 1, ...)");
+    throw UsageError("daw decode", "--frame needs a frame number (0, 1, ...)");
 
   const DawVideo video = LoadDAW(file.c_str());
   if (frame >= video.frames.size())
@@ -128,34 +104,22 @@ BitmapPtr LoadPicture(const std::string& path) {
 }
 
 int Encode(const Args& args) {
-  std::string output, tag = "DAW0";
-  double keep = 1.0;
+  std::string output, tag = "DAW0", keepText;
+  bool haveKeep = false;
   std::vector<std::string> pictures;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (IsHelp(a)) {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-    if (a == "-o") {
-      output = OptionValue(args, i, "encode");
-    } else if (a == "--tag") {
-      tag = OptionValue(args, i, "encode");
-      if (tag.size() > 4) throw UsageError("daw encode: the tag has at most four characters");
-    } else if (a == "--keep") {
-      const std::string& text = OptionValue(args, i, "encode");
-      char* end = nullptr;
-      keep = std::strtod(text.c_str(), &end);
-      if (text.empty() || *end != '\0' || !(keep > 0.0 && keep <= 1.0))
-        throw UsageError("daw encode: --keep needs a fraction above 0, at most 1");
-    } else if (!a.empty() && a[0] == '-') {
-      throw UsageError("daw encode: unknown option \"" + a + "\"");
-    } else {
-      pictures.push_back(a);
-    }
+  CommandLine line("zephkit", "daw encode", kUsage);
+  line.Value("-o", &output).Value("--tag", &tag).Value("--keep", &keepText, &haveKeep).Positionals(&pictures);
+  if (!line.Parse(args)) return 0;
+  if (tag.size() > 4) throw UsageError("daw encode", "the tag has at most four characters");
+  double keep = 1.0;
+  if (haveKeep) {
+    char* end = nullptr;
+    keep = std::strtod(keepText.c_str(), &end);
+    if (keepText.empty() || *end != '\0' || !(keep > 0.0 && keep <= 1.0))
+      throw UsageError("daw encode", "--keep needs a fraction above 0, at most 1");
   }
-  if (output.empty()) throw UsageError("daw encode: no output given (-o OUT.daw)");
-  if (pictures.empty()) throw UsageError("daw encode: no pictures given");
+  if (output.empty()) throw UsageError("daw encode", "no output given (-o OUT.daw)");
+  if (pictures.empty()) throw UsageError("daw encode", "no pictures given");
 
   DawVideo video;
   std::memset(video.tag, ' ', 4);
@@ -186,15 +150,12 @@ int Encode(const Args& args) {
 }  // namespace
 
 int DawCommand(const Args& args) {
-  if (args.empty()) throw UsageError("daw: no action given (zephkit daw --help)");
+  if (args.empty()) throw UsageError("daw", "no action given: info, decode or encode");
   const std::string& action = args[0];
-  if (IsHelp(action) || action == "help") {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
+  if (AnswersHelp(action, kUsage)) return 0;
   const Args rest(args.begin() + 1, args.end());
   if (action == "info") return Info(rest);
   if (action == "decode") return Decode(rest);
   if (action == "encode") return Encode(rest);
-  throw UsageError("daw: unknown action \"" + action + "\" (zephkit daw --help)");
+  throw UsageError("daw", "unknown action \"" + action + "\"");
 }

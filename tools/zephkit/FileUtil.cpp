@@ -1,6 +1,8 @@
 #include "FileUtil.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -43,4 +45,24 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
     throw Error(SystemError("cannot read", path));
   }
   return bytes;
+}
+
+LoadingOutput::LoadingOutput(bool quiet) {
+  if (!quiet) return;
+  std::fflush(stdout);
+  const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (null < 0) return;  // then the lines show: nothing is lost
+  saved = ::dup(STDOUT_FILENO);
+  if (saved < 0 || ::dup2(null, STDOUT_FILENO) < 0) {
+    if (saved >= 0) ::close(saved);
+    saved = -1;
+  }
+  ::close(null);
+}
+
+LoadingOutput::~LoadingOutput() {
+  if (saved < 0) return;
+  std::fflush(stdout);
+  ::dup2(saved, STDOUT_FILENO);
+  ::close(saved);
 }

@@ -191,25 +191,14 @@ void WriteVideoSources(const std::string& dir, const std::set<std::string>& name
 }  // namespace
 
 int GenerateCommand(const Args& args) {
-  std::string outDir, sequence = ZEPH_DEFAULT_SEQUENCE;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--help" || a == "-h") {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-    if (a == "--sequence") {
-      if (i + 1 >= args.size()) throw UsageError("generate: --sequence needs a value");
-      sequence = args[++i];
-    } else if (!a.empty() && a[0] == '-') {
-      throw UsageError("generate: unknown option \"" + a + "\"");
-    } else if (outDir.empty()) {
-      outDir = a;
-    } else {
-      throw UsageError("generate: more than one folder given");
-    }
-  }
-  if (outDir.empty()) throw UsageError("generate: no output folder given (zephkit generate --help)");
+  std::string sequence = ZEPH_DEFAULT_SEQUENCE;
+  std::vector<std::string> folders;
+  CommandLine line("zephkit", "generate", kUsage);
+  line.Value("--sequence", &sequence).Positionals(&folders);
+  if (!line.Parse(args)) return 0;
+  if (folders.empty()) throw UsageError("generate", "no output folder given");
+  if (folders.size() > 1) throw UsageError("generate", "more than one folder given");
+  const std::string& outDir = folders[0];
   if (mkdir(outDir.c_str(), 0777) != 0 && errno != EEXIST)
     throw Error("generate: cannot create \"" + outDir + "\"", "", Error::ReasonOf(errno));
 
@@ -265,6 +254,6 @@ int GenerateCommand(const Args& args) {
   manifest.emplace_back(needs.musicEntry, "music.ogg");
 
   WriteText(dir + "manifest.txt", ManifestText("Pack entries of the default production", manifest));
-  std::printf("generate: %zu entries written to %s\n", manifest.size(), outDir.c_str());
+  if (!line.Quiet()) std::printf("generate: %zu entries written to %s\n", manifest.size(), outDir.c_str());
   return 0;
 }

@@ -31,17 +31,13 @@ std::string Triple(const nbody::Point3& p) {
 }
 
 int Check(const Args& args) {
-  std::string file;
-  for (const std::string& a : args) {
-    if (a == "--help" || a == "-h") {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-    if (!a.empty() && a[0] == '-' && a != "-") throw UsageError("nbody check: unknown option \"" + a + "\"");
-    if (!file.empty()) throw UsageError("nbody check: more than one file given");
-    file = a;
-  }
-  if (file.empty()) throw UsageError("nbody check: no file given");
+  std::vector<std::string> files;
+  CommandLine line("zephkit", "nbody check", kUsage);
+  line.Positionals(&files);
+  if (!line.Parse(args)) return 0;
+  if (files.size() > 1) throw UsageError("nbody check", "more than one file given");
+  if (files.empty()) throw UsageError("nbody check", "no file given");
+  const std::string& file = files[0];
 
   const int unreadable = file == "-" ? 0 : Unreadable(file);
   const std::optional<std::string> text = unreadable ? std::nullopt : nbody::ReadDataFile(file);
@@ -78,11 +74,8 @@ int Check(const Args& args) {
 }  // namespace
 
 int NbodyCommand(const Args& args) {
-  if (args.empty()) throw UsageError("nbody: no action given (zephkit nbody --help)");
-  if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
+  if (args.empty()) throw UsageError("nbody", "no action given: check");
+  if (AnswersHelp(args[0], kUsage)) return 0;
   if (args[0] == "check") return Check(Args(args.begin() + 1, args.end()));
-  throw UsageError("nbody: unknown action \"" + args[0] + "\" (zephkit nbody --help)");
+  throw UsageError("nbody", "unknown action \"" + args[0] + "\"");
 }

@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "Commands.h"
+#include "FileUtil.h"
 #include "base/Error.h"
 #include "fxwavelet/FXWavelet.h"
 #include "host/System.h"
@@ -29,17 +30,17 @@ std::uint32_t ParseToolNumber(const std::string& command, const std::string& tex
   char* end = nullptr;
   const unsigned long v = std::strtoul(text.c_str(), &end, 10);
   if (text.empty() || text[0] == '-' || *end || v > max)
-    throw UsageError(command + ": " + what + " wants a number up to " + std::to_string(max) + ", not \"" + text +
-                     "\"");
+    throw UsageError(command, std::string(what) + " wants a number up to " + std::to_string(max) + ", not \"" + text +
+                                  "\"");
   return static_cast<std::uint32_t>(v);
 }
 
 void ParseToolSize(const std::string& command, const std::string& text, std::uint32_t& width, std::uint32_t& height) {
   const std::size_t x = text.find('x');
-  if (x == std::string::npos) throw UsageError(command + ": --size wants WxH, not \"" + text + "\"");
+  if (x == std::string::npos) throw UsageError(command, "--size wants WxH, not \"" + text + "\"");
   width = ParseToolNumber(command, text.substr(0, x), "--size width", 4096);
   height = ParseToolNumber(command, text.substr(x + 1), "--size height", 4096);
-  if (width < 16 || height < 16) throw UsageError(command + ": --size wants at least 16x16");
+  if (width < 16 || height < 16) throw UsageError(command, "--size wants at least 16x16");
 }
 
 int SetStandardOutputAside() {
@@ -54,6 +55,8 @@ OfflineRender::OfflineRender(const OfflineRenderSettings& s) : settings(s) {
   const std::string& cmd = settings.command;
   AllowOffscreenWindows();  // with no display, the frames are drawn off-screen
 
+  // With -q, what the loaders and effects print while loading goes nowhere.
+  LoadingOutput output(settings.quiet);
   pack = std::make_unique<Slacker>(false);
   pack->Open(settings.packPath.c_str());
   timeline = std::make_unique<Timeline>();
@@ -62,8 +65,8 @@ OfflineRender::OfflineRender(const OfflineRenderSettings& s) : settings(s) {
   {
     EDLLoader loader;
     loader.SetOpenMusic(false);
-    loader.SetConsole(PerlHost::Console::StdErr);
-    FXWavelet::SetConsole(stderr);  // the video decoders' size lines, too
+    loader.SetConsole(output.Console());
+    FXWavelet::SetConsole(output.Stream());  // the video decoders' size lines, too
     loader.LoadEDL(settings.sequence.c_str(), timeline.get(), pack.get(), window.get());
     musicName = loader.GetMusicName();
   }

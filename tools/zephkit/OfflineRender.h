@@ -23,12 +23,13 @@ struct OfflineRenderSettings {
   std::uint32_t width = 800, height = 600;
   std::uint32_t aspect = 3;  // 1 4:3, 2 16:9, 3 2.35:1
   bool keepMusic = false;    // copy the audio block's music entry before the pack is closed
+  bool quiet = false;        // -q: nothing of what the loaders print while loading
 };
 
 // The player's own sequence entry.
 extern const char kDefaultSequenceEntry[];
 
-// Command-line values of the drawing commands; a bad one raises UsageError ("<command>: ...").
+// Command-line values of the drawing commands; a bad one raises UsageError(command, ...).
 // A decimal number from 0 to max.
 std::uint32_t ParseToolNumber(const std::string& command, const std::string& text, const char* what,
                               unsigned long max);

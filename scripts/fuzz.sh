@@ -5,7 +5,9 @@
 # $ZEPH_FUZZ_TIMEOUT), inputs that
 # make a reader allocate more than 512 MB or hold more than 1 GB).
 #   scripts/fuzz.sh [SECONDS] [--only NAME,...] [--build DIR] [--corpus DIR] [--no-build]
-#     --only     run these targets only (pack sequence ase video subtitles nbody picture)
+#     --only     run these targets only (pack sequence ase video subtitles nbody picture
+#                picture_jpg picture_png picture_tga picture_bmp picture_gif picture_pcx
+#                picture_dds; "pictures" stands for all picture targets)
 #     --build    the fuzz build folder (default build-fuzz)
 #     --corpus   keep the corpora in DIR/<target> and grow them from run to run (default: a
 #                scratch folder, removed at the end); seeds are added to it at every start
@@ -37,8 +39,10 @@ while [ $# -gt 0 ]; do
   esac
 done
 
-all_targets="pack sequence ase video subtitles nbody picture"
+picture_targets="picture picture_jpg picture_png picture_tga picture_bmp picture_gif picture_pcx picture_dds"
+all_targets="pack sequence ase video subtitles nbody $picture_targets"
 targets=${only//,/ }
+targets=${targets//pictures/$picture_targets}
 [ -n "$targets" ] || targets=$all_targets
 for t in $targets; do
   [[ " $all_targets " == *" $t "* ]] || { echo "fuzz.sh: no target '$t'" >&2; exit 2; }
@@ -53,7 +57,10 @@ build=$(cd "$build" && pwd)
 # The sequence and scene targets spend much of their time in the sanitizer's allocator (every
 # load copies an interpreter); a smaller quarantine of freed blocks keeps the run faster and its
 # memory low, and still catches a use after free of anything freed recently.
-export ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=16}
+# Every target runs with the allocation semantics of a normal build: a request the allocator
+# cannot serve returns null (fuzz/AllocatorOptions.cpp makes it the default; said here too, so a
+# custom ASAN_OPTIONS keeps it).
+export ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=16}:allocator_may_return_null=1
 
 scratch=$(mktemp -d /tmp/zeph-fuzz.XXXXXX)
 trap 'rm -rf "$scratch"' EXIT
@@ -88,7 +95,7 @@ seeds() {
 # scene target ran about a quarter fewer inputs a second.
 max_len() {
   case "$1" in
-    picture) echo 65536 ;;
+    picture*) echo 65536 ;;
     ase) echo 16384 ;;
     pack) echo 16384 ;;
     *) echo 8192 ;;

@@ -7,7 +7,7 @@ PACKAGES=(
   build-essential cmake pkg-config git python3 python3-pywt
   libsdl2-dev libsdl2-mixer-dev libimgui-dev
   libgl-dev libglu1-mesa-dev libgl1-mesa-dri mesa-utils
-  libfreeimage-dev libperl-dev liblzo2-dev zlib1g-dev
+  libfreeimage-dev libjpeg-dev libpng-dev libperl-dev liblzo2-dev zlib1g-dev
   libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-urw-base35
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev
   libvorbis-dev libogg-dev

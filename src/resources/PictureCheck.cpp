@@ -227,7 +227,9 @@ Verdict CheckPcx(const std::uint8_t* p, std::size_t n, const Limits& limits) {
 // Signature, logical screen, global colour table, then blocks: extensions (0x21, a label and
 // sub-blocks), images (0x2C, a descriptor, a local colour table, the LZW code size and
 // sub-blocks) and the trailer (0x3B). The decoder makes a picture of the first image's size;
-// it indexes every image first, so each of them must be whole and within the limits.
+// it indexes every image first, so each of them must be whole and within the limits, and its
+// LZW codes must make all of its pixels (the decoder would allocate the picture and fill what
+// the data lacks).
 bool SkipSubBlocks(const std::uint8_t* p, std::size_t n, std::size_t& at) {
   while (at < n) {
     const std::size_t length = p[at++];
@@ -235,6 +237,60 @@ bool SkipSubBlocks(const std::uint8_t* p, std::size_t n, std::size_t& at) {
     at += length;
   }
   return false;
+}
+
+// Follows the LZW codes of an image's sub-blocks from `at` and tells whether they make at
+// least `pixels` pixels before the end code or the end of the data. Only the length of each
+// table entry is kept: that is all the count needs.
+bool LzwMakes(const std::uint8_t* p, std::size_t n, std::size_t at, unsigned minCodeSize, std::uint64_t pixels) {
+  const unsigned clear = 1u << minCodeSize, end = clear + 1;
+  std::vector<std::uint32_t> length(4096, 1);
+  unsigned next = clear + 2, width = minCodeSize + 1;
+  int previous = -1;
+  std::uint64_t made = 0;
+  std::uint32_t bits = 0;
+  unsigned held = 0;
+  std::size_t blockLeft = 0;
+  while (made < pixels) {
+    while (held < width) {  // the next byte of the sub-blocks
+      if (blockLeft == 0) {
+        if (at >= n || p[at] == 0) return false;
+        blockLeft = p[at++];
+      }
+      if (at >= n) return false;
+      bits |= static_cast<std::uint32_t>(p[at++]) << held;
+      held += 8;
+      --blockLeft;
+    }
+    const unsigned code = bits & ((1u << width) - 1);
+    bits >>= width;
+    held -= width;
+    if (code == clear) {
+      next = clear + 2;
+      width = minCodeSize + 1;
+      previous = -1;
+      continue;
+    }
+    if (code == end) return false;
+    std::uint32_t count;
+    if (code < clear) {
+      count = 1;
+    } else if (code < next && previous >= 0) {
+      count = length[code];
+    } else if (code == next && previous >= 0) {
+      count = length[static_cast<unsigned>(previous)] + 1;  // the previous string and its first pixel
+    } else {
+      return false;  // a code not yet in the table
+    }
+    if (previous >= 0 && next < 4096) {
+      length[next] = length[static_cast<unsigned>(previous)] + 1;
+      ++next;
+      if (next == (1u << width) && width < 12) ++width;
+    }
+    previous = static_cast<int>(code);
+    made += count;
+  }
+  return true;
 }
 
 Verdict CheckGif(const std::uint8_t* p, std::size_t n, const Limits& limits) {
@@ -251,13 +307,16 @@ Verdict CheckGif(const std::uint8_t* p, std::size_t n, const Limits& limits) {
       ++at;  // label
       if (!SkipSubBlocks(p, n, at)) return kRefuse;
     } else if (block == 0x2C) {
-      if (at + 9 > n || !SizeFits(Le16(p + at + 4), Le16(p + at + 6), limits)) return kRefuse;
+      if (at + 9 > n) return kRefuse;
+      const std::uint32_t w = Le16(p + at + 4), h = Le16(p + at + 6);
+      if (!SizeFits(w, h, limits)) return kRefuse;
       const std::uint8_t flags = p[at + 8];
       at += 9;
       if (flags & 0x80) at += 3u << ((flags & 7) + 1);
       if (at >= n) return kRefuse;
       const std::uint8_t codeSize = p[at++];
       if (codeSize < 2 || codeSize > 8) return kRefuse;
+      if (!LzwMakes(p, n, at, codeSize, static_cast<std::uint64_t>(w) * h)) return kRefuse;
       if (!SkipSubBlocks(p, n, at)) return kRefuse;
       image = true;
     } else {

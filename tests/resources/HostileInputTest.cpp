@@ -441,6 +441,26 @@ TEST(HostilePictures, APictureClaimingTheLargestSizeCostsLittleUnlessItsDataIsTh
   EXPECT_GT(legal, 150) << "the measure does not see a decoded picture";
 }
 
+// A progressive JPEG keeps the coefficients of the whole picture while it is read through (in
+// at most 96 MB, 6 bytes a pixel with full colour resolution): 4000 x 4000 decodes, 4112 x 4112
+// (97 MB) does not; a baseline JPEG of that size does.
+TEST(HostilePictures, ProgressiveJpegsAreReadThroughWithinTheirMemory) {
+  const struct {
+    unsigned side;
+    int flags;
+    bool decodes;
+  } cases[] = {{4000, JPEG_PROGRESSIVE | JPEG_SUBSAMPLING_444, true},
+               {4112, JPEG_PROGRESSIVE | JPEG_SUBSAMPLING_444, false},
+               {4112, JPEG_BASELINE | JPEG_SUBSAMPLING_444, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.side) + (c.flags & JPEG_PROGRESSIVE ? " progressive" : " baseline"));
+    TestPack pack({{"large.jpg", Encode(maptest::Solid(c.side, c.side, {200, 40, 90}).get(), FIF_JPEG, c.flags)}});
+    Map map;
+    map.LoadImage("large.jpg", pack.get());
+    EXPECT_EQ(map.GetWidth(), c.decodes ? c.side : 0u);
+  }
+}
+
 // The size limits hold exactly: 8192 x 8192 and 16384 x 4096 pixels decode, one row or column
 // more does not (run-length TGAs of a few megabytes).
 TEST(HostilePictures, PicturesUpToTheLimitsDecode) {

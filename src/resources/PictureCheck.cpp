@@ -37,6 +37,14 @@ const Verdict kRefuse{};
 // Header (18 bytes): id length, colour-map type, image type, colour-map start, length and
 // entry size, origin, width, height, pixel depth, descriptor. Then the id, the colour map and
 // the pixels; an extension area and footer may follow (the decoder is not given them).
+// The decoder is given the picture without what follows its pixels; it still looks for a TGA 2
+// footer in the last 26 bytes and follows the offsets in it. Pixels that end in the footer's
+// signature would send it to read an extension area from wherever they point.
+bool EndsInTgaFooter(const std::uint8_t* p, std::size_t n) {
+  static const char kSignature[] = "TRUEVISION-XFILE.";  // and its terminating zero
+  return n >= 26 && std::memcmp(p + n - 18, kSignature, 18) == 0;
+}
+
 Verdict CheckTga(const std::uint8_t* p, std::size_t n, const Limits& limits) {
   if (n < 18) return kRefuse;
   const std::uint32_t idLength = p[0], mapType = p[1], type = p[2];
@@ -69,10 +77,14 @@ Verdict CheckTga(const std::uint8_t* p, std::size_t n, const Limits& limits) {
   const std::uint64_t pixels = static_cast<std::uint64_t>(w) * h;
   if (!rle) {
     const std::uint64_t end = at + pixels * bytes;
-    return end <= n ? Accept(static_cast<std::size_t>(end)) : kRefuse;
+    if (end > n || EndsInTgaFooter(p, static_cast<std::size_t>(end))) return kRefuse;
+    return Accept(static_cast<std::size_t>(end));
   }
   // Run-length packets: a count byte (top bit: one pixel repeated, else raw pixels), 1 to 128
-  // pixels each, together exactly the picture's pixels.
+  // pixels each, together exactly the picture's pixels. They are expanded here, and the decoder
+  // is given the uncompressed picture: FreeImage's own run-length reader reads past its cache
+  // on short files.
+  const std::uint64_t dataStart = at;
   std::uint64_t done = 0;
   while (done < pixels) {
     if (at >= n) return kRefuse;
@@ -83,7 +95,26 @@ Verdict CheckTga(const std::uint8_t* p, std::size_t n, const Limits& limits) {
     if (at > n) return kRefuse;
     done += count;
   }
-  return Accept(static_cast<std::size_t>(at));
+  Verdict verdict = Accept(0);
+  std::vector<std::uint8_t>& out = verdict.rewritten;
+  out.reserve(static_cast<std::size_t>(dataStart + pixels * bytes));
+  out.assign(p, p + dataStart);
+  out[2] = static_cast<std::uint8_t>(base);
+  at = dataStart;
+  while (out.size() < dataStart + pixels * bytes) {
+    const std::uint8_t head = p[at++];
+    const std::size_t count = (head & 0x7Fu) + 1u;
+    if (head & 0x80) {
+      for (std::size_t i = 0; i < count; ++i) out.insert(out.end(), p + at, p + at + bytes);
+      at += bytes;
+    } else {
+      out.insert(out.end(), p + at, p + at + count * bytes);
+      at += count * bytes;
+    }
+  }
+  verdict.length = out.size();
+  if (EndsInTgaFooter(out.data(), out.size())) return kRefuse;
+  return verdict;
 }
 
 // ---- BMP ----

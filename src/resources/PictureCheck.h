@@ -5,7 +5,8 @@
 // null pointer it got back. So a picture is decoded only in one of the formats below, and only
 // once its header (sizes, depth, colour map, compression, offsets) agrees with the data and
 // with the size limits. For TGA, BMP and PCX the compressed pixel data is walked as well, so a
-// picture whose data ends early or runs past its rows is refused before anything is allocated.
+// picture whose data ends early or runs past its rows is refused before anything is allocated;
+// a run-length TGA is then expanded here, FreeImage decodes the uncompressed picture.
 // JPEG and PNG are decoded by libjpeg and libpng inside FreeImage; they are read through once
 // first, a row at a time, by the same libraries, so a damaged file is refused before the
 // picture is allocated.
@@ -39,7 +40,7 @@ struct Verdict {
   // extension area and footer are not read).
   std::size_t length = 0;
   // When not empty, the bytes the decoder is given instead of the file's (a JPEG without its
-  // metadata segments); `length` is then its size.
+  // metadata segments, a run-length TGA expanded); `length` is then its size.
   std::vector<std::uint8_t> rewritten;
 };
 

@@ -263,7 +263,8 @@ TEST(HostilePictures, EveryLayoutOfTheDecodedFormatsStillDecodes) {
 
 // The TGA inputs the fuzz target found: run-length true-colour pictures with colour-map
 // fields, on which FreeImage asked for 2^64 - 2 bytes and used the null it got. With them,
-// damaged headers and data of every format: each is refused before it is decoded.
+// damaged headers and data of every format: each is refused before it is decoded (and the
+// pictures found that are whole decode).
 TEST(HostilePictures, HeadersThatDisagreeWithTheirDataAreRefused) {
   auto seed = [](const char* format, const char* name) { return packtest::ReadFile(Seeds(format) + "/" + name); };
   const Bytes tga = seed("tga", "rgb.tga"), tgaRle = seed("tga", "rgb_rle.tga"), mapped = seed("tga", "mapped.tga");
@@ -278,6 +279,14 @@ TEST(HostilePictures, HeadersThatDisagreeWithTheirDataAreRefused) {
   const std::vector<PictureCase> cases = {
       {"found.tga", packtest::ReadFile(Regress("picture_rle_colour_map.tga")), false},
       {"found_id.tga", packtest::ReadFile(Regress("picture_rle_colour_map_id.tga")), false},
+      // Found by replaying the TGA corpus under memcheck: FreeImage's run-length reader read
+      // past its cache when the data ended near the end of the file (these two are whole
+      // pictures, and decode: the runs are expanded before FreeImage sees them; the test
+      // valgrind.pictures replays them), and pixels ending in a TGA 2 footer's signature sent
+      // it after an extension area at an offset they made up.
+      {"found_cache_short.tga", packtest::ReadFile(Regress("picture_rle_cache_short.tga")), true},
+      {"found_cache_mapped.tga", packtest::ReadFile(Regress("picture_rle_cache_mapped.tga")), true},
+      {"found_footer.tga", packtest::ReadFile(Regress("picture_footer_in_pixels.tga")), false},
       {"colour_map_on_true_colour.tga", Patched(tga, {{1, 1, 1}, {5, 1, 2}, {7, 24, 1}}), false},
       {"colour_map_past_256.tga", Patched(mapped, {{3, 255, 2}}), false},
       {"colour_map_type_2.tga", Patched(mapped, {{1, 2, 1}}), false},

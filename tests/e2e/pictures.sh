@@ -8,6 +8,7 @@ source "$(dirname "$0")/lib/common.bash"
 FIXTURES=${ZEPH_TEST_FIXTURES:-$(dirname "$0")/../fixtures}
 found=("$FIXTURES"/regress/picture_*.tga)
 [ -f "${found[0]}" ] || fail "no regress pictures"
+first=$FIXTURES/regress/picture_rle_colour_map.tga  # the first crash: the 2^64-byte request
 
 note "zephkit ase dump of a scene textured with each found picture"
 mkdir -p "$WORK/scene/maps"
@@ -62,7 +63,7 @@ mkdir -p "$WORK/play"
 "$BIN/zephkit" pack extract "$BIN/ZUL-Silo.zul" "$scene" -o "$WORK/play/scene.ase"
 sed -i 's/\(\*BITMAP "\)[^"]*fields\.jpg"/\1C:\\Trabalho\\democode\\zephkit\\fxplayer\\qor\\maps\\found.tga"/' "$WORK/play/scene.ase"
 grep -qF "$map" "$WORK/play/scene.ase" || fail "the production scene names no map to replace"
-rebuild_pack "$WORK/play" "$scene" "$WORK/play/scene.ase" "$map" "${found[0]}"
+rebuild_pack "$WORK/play" "$scene" "$WORK/play/scene.ase" "$map" "$first"
 (cd "$WORK/play" && exec "$BIN/zephview-dev" --mode 0 --window) >"$WORK/play.out" 2>"$WORK/play.err" &
 pid=$!; PIDS+=("$pid")
 id=$(window_or_fail zephview "$pid" "$WORK/play.err")
@@ -86,7 +87,7 @@ wait_exit "$pid" 20; rc=$RC
 
 note "the same bytes as the particle flare: the effect's message in the box, exit code 0"
 mkdir -p "$WORK/flare"
-rebuild_pack "$WORK/flare" 'C:\Trabalho\democode\zephkit\fxnbody\flare_standard_64x64.jpg' "${found[0]}"
+rebuild_pack "$WORK/flare" 'C:\Trabalho\democode\zephkit\fxnbody\flare_standard_64x64.jpg' "$first"
 (cd "$WORK/flare" && exec "$BIN/zephview-dev" --mode 0 --window) >"$WORK/flare.out" 2>"$WORK/flare.err" &
 pid=$!; PIDS+=("$pid")
 dismiss_box "Error message" 60 || { cat "$WORK/flare.err"; fail "flare: no error box"; }

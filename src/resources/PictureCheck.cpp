@@ -475,8 +475,22 @@ void PngRead(png_structp png, png_bytep out, png_size_t length) {
 void PngFail(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void PngWarn(png_structp, png_const_charp) {}
 
+// Every chunk up to IEND lies within the file: libpng allocates a text chunk's claimed length
+// before it reads it (a 150-byte file claiming an 800 MB tEXt chunk got its 800 MB).
+bool PngChunksFit(const std::uint8_t* p, std::size_t n) {
+  std::size_t at = 8;
+  while (at + 12 <= n) {
+    const std::uint32_t length = static_cast<std::uint32_t>(p[at]) << 24 | static_cast<std::uint32_t>(p[at + 1]) << 16 |
+                                 static_cast<std::uint32_t>(p[at + 2]) << 8 | p[at + 3];
+    if (length > n - at - 12) return false;
+    if (std::memcmp(p + at + 4, "IEND", 4) == 0) return true;
+    at += 12 + static_cast<std::size_t>(length);
+  }
+  return false;
+}
+
 bool PngDecodes(const std::uint8_t* data, std::size_t n, const Limits& limits) {
-  if (n < 8 || png_sig_cmp(data, 0, 8) != 0) return false;
+  if (n < 8 || png_sig_cmp(data, 0, 8) != 0 || !PngChunksFit(data, n)) return false;
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngFail, PngWarn);
   if (!png) return false;
   png_infop info = png_create_info_struct(png);

@@ -3,16 +3,13 @@
 // unfinished data or an allocation of whatever size the file claims.
 #include <dirent.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
-#include <functional>
 #include <string>
 #include <vector>
 
+#include "HeapProbe.h"
 #include "base/Error.h"
 #include "resources/Map.h"
 #include "resources/MapTestUtil.h"
@@ -379,30 +376,14 @@ Bytes RleTga(std::uint32_t w, std::uint32_t h) {
   return tga;
 }
 
-// Runs `work` in a child process and returns how far it raised the child's peak resident
-// memory, in megabytes (-1 when the child did not end normally).
-long ChildPeakGrowth(const std::function<void()>& work) {
-  auto run = [](const std::function<void()>& body) -> long {
-    const pid_t pid = fork();
-    if (pid == 0) {
-      body();
-      _exit(0);
-    }
-    int status = 0;
-    rusage usage{};
-    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-    return usage.ru_maxrss / 1024;
-  };
-  const long idle = run([] {});
-  const long busy = run(work);
-  return idle < 0 || busy < 0 ? -1 : busy - idle;
-}
-
 // Pictures whose headers claim the largest size allowed (8192 x 8192) over a few hundred bytes
-// of data, in every decoded format, cost less than 100 MB each and are refused. A legal picture of that size
-// (a run-length TGA of 1.5 MB) does decode, and the same measure sees its 192 MB.
+// of data, in every decoded format, and the PNGs the fuzz target found (a text chunk claiming
+// 800 MB, which libpng allocated before reading it), cost less than 100 MB of heap each, and
+// are refused. A legal picture of that size (a run-length TGA of 1.5 MB) does decode, and the
+// same measure sees its 192 MB.
 TEST(HostilePictures, APictureClaimingTheLargestSizeCostsLittleUnlessItsDataIsThere) {
   const std::uint32_t side = 8192;
+  const std::size_t kLimit = 100u << 20;
   const Bytes tga = packtest::ReadFile(Seeds("tga") + "/rgb.tga");
   const Bytes tgaRle = packtest::ReadFile(Seeds("tga") + "/rgb_rle.tga");
   const Bytes bmp = packtest::ReadFile(Seeds("bmp") + "/rgb24.bmp");
@@ -428,26 +409,35 @@ TEST(HostilePictures, APictureClaimingTheLargestSizeCostsLittleUnlessItsDataIsTh
       {"claim.dds", Patched(dds, {{12, side, 4}, {16, side, 4}})},
       {"claim.jpg", maptest::ClaimedSizeJpeg(static_cast<std::uint16_t>(side), static_cast<std::uint16_t>(side))},
       {"claim.png", tallPng},
+      {"found_text.png", packtest::ReadFile(Regress("picture_text_chunk_claim.png"))},
+      {"found_text_2.png", packtest::ReadFile(Regress("picture_text_chunk_claim_2.png"))},
   };
   std::vector<std::pair<std::string, Bytes>> entries = bad;
   entries.emplace_back("legal.tga", RleTga(side, side));
   TestPack pack(entries);
+  ScratchDir dir;
   for (const auto& entry : bad) {
     SCOPED_TRACE(entry.first);
-    const long growth = ChildPeakGrowth([&] {
+    ASSERT_FALSE(entry.second.empty());
+    const std::string path = dir / entry.first;
+    packtest::WriteFile(path, entry.second);
+    for (const char* name : {entry.first.c_str(), path.c_str()}) {
       Map map;
-      map.LoadImage(entry.first.c_str(), pack.get());
-      if (map.GetBitmap()) _exit(3);
-    });
-    EXPECT_GE(growth, 0);
-    EXPECT_LT(growth, 100);
+      heapprobe::Start();
+      map.LoadImage(name, name == path.c_str() ? nullptr : pack.get());
+      heapprobe::Stop();
+      EXPECT_EQ(map.GetBitmap(), nullptr);
+      EXPECT_LT(heapprobe::LargestRequest(), kLimit);
+      EXPECT_LT(heapprobe::PeakBytes(), kLimit);
+    }
   }
-  const long legal = ChildPeakGrowth([&] {
-    Map map;
-    map.LoadImage("legal.tga", pack.get());
-    if (!map.GetBitmap() || map.GetWidth() != side || map.GetHeight() != side) _exit(4);
-  });
-  EXPECT_GT(legal, 150) << "the measure does not see a decoded picture";
+  Map map;
+  heapprobe::Start();
+  map.LoadImage("legal.tga", pack.get());
+  heapprobe::Stop();
+  ASSERT_NE(map.GetBitmap(), nullptr);
+  EXPECT_EQ(map.GetWidth(), side);
+  EXPECT_GT(heapprobe::PeakBytes(), 150u << 20) << "the measure does not see a decoded picture";
 }
 
 // A progressive JPEG keeps the coefficients of the whole picture while it is read through (in

@@ -42,7 +42,11 @@ void Held(std::int64_t delta) {
 
 #ifdef ZEPH_HEAP_PROBE_ASAN
 
-#include <sanitizer/allocator_interface.h>
+// The sanitizer's allocator interface (sanitizer/allocator_interface.h, which not every
+// compiler installs).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, std::size_t),
+                                                         void (*)(const volatile void*));
+extern "C" std::size_t __sanitizer_get_allocated_size(const volatile void*);
 
 namespace {
 void OnMalloc(const volatile void*, std::size_t size) {
@@ -50,7 +54,7 @@ void OnMalloc(const volatile void*, std::size_t size) {
   Held(static_cast<std::int64_t>(size));
 }
 void OnFree(const volatile void* p) {
-  if (p) Held(-static_cast<std::int64_t>(__sanitizer_get_allocated_size(const_cast<const void*>(p))));
+  if (p) Held(-static_cast<std::int64_t>(__sanitizer_get_allocated_size(p)));
 }
 const int g_hooks = __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree);
 }  // namespace

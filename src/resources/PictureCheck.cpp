@@ -37,9 +37,10 @@ const Verdict kRefuse{};
 // Header (18 bytes): id length, colour-map type, image type, colour-map start, length and
 // entry size, origin, width, height, pixel depth, descriptor. Then the id, the colour map and
 // the pixels; an extension area and footer may follow (the decoder is not given them).
-// The decoder is given the picture without what follows its pixels; it still looks for a TGA 2
-// footer in the last 26 bytes and follows the offsets in it. Pixels that end in the footer's
-// signature would send it to read an extension area from wherever they point.
+
+// The decoder still looks for a TGA 2 footer in the last 26 bytes it is given and follows the
+// offsets in it: pixels that end in the footer's signature would send it to read an extension
+// area from wherever they point.
 bool EndsInTgaFooter(const std::uint8_t* p, std::size_t n) {
   static const char kSignature[] = "TRUEVISION-XFILE.";  // and its terminating zero
   return n >= 26 && std::memcmp(p + n - 18, kSignature, 18) == 0;

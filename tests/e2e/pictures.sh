@@ -6,27 +6,27 @@
 source "$(dirname "$0")/lib/common.bash"
 
 FIXTURES=${ZEPH_TEST_FIXTURES:-$(dirname "$0")/../fixtures}
-found=("$FIXTURES"/regress/picture_*.tga)
+found=("$FIXTURES"/regress/picture_*)
 [ -f "${found[0]}" ] || fail "no regress pictures"
 first=$FIXTURES/regress/picture_rle_colour_map.tga  # the first crash: the 2^64-byte request
 
 note "zephkit ase dump of a scene textured with each found picture"
-mkdir -p "$WORK/scene/maps"
-sed 's/\*BITMAP "maps\\brick.png"/*BITMAP "maps\\found.tga"/' "$FIXTURES/asedump/scene.ase" >"$WORK/scene/scene.ase"
-grep -qF 'maps\found.tga' "$WORK/scene/scene.ase" || fail "the scene names no map to replace"
+mkdir -p "$WORK/scene"
 for f in "${found[@]}"; do
-  label=$(basename "$f" .tga)
-  "$BIN/zephkit" pack create "$WORK/scene/$label.zul" "scene.ase=$WORK/scene/scene.ase" "maps\\found.tga=$f" >/dev/null
+  label=$(basename "$f"); ext=${label##*.}
+  sed 's/\*BITMAP "maps\\brick.png"/*BITMAP "maps\\found.'"$ext"'"/' "$FIXTURES/asedump/scene.ase" >"$WORK/scene/scene.ase"
+  grep -qF "maps\\found.$ext" "$WORK/scene/scene.ase" || fail "the scene names no map to replace"
+  "$BIN/zephkit" pack create "$WORK/scene/$label.zul" "scene.ase=$WORK/scene/scene.ase" "maps\\found.$ext=$f" >/dev/null
   for source in pack disk; do
     rc=0
     if [ "$source" = pack ]; then
       "$BIN/zephkit" ase dump scene.ase --pack "$WORK/scene/$label.zul" >"$WORK/dump.json" 2>"$WORK/dump.err" || rc=$?
-    else  # the map's name is relative to the working folder
-      cp "$f" "$WORK/scene/maps/found.tga"
+    else  # the name as the scene gives it, relative to the working folder (a backslash is no separator here)
+      cp "$f" "$WORK/scene/maps\\found.$ext"
       (cd "$WORK/scene" && "$BIN/zephkit" ase dump scene.ase) >"$WORK/dump.json" 2>"$WORK/dump.err" || rc=$?
     fi
     [ "$rc" = 0 ] || { cat "$WORK/dump.err"; fail "$label from $source: zephkit exit code $rc"; }
-    grep -qF '"name": "maps\\found.tga"' "$WORK/dump.json" || { head -c 2000 "$WORK/dump.json"; fail "$label: no map in the dump"; }
+    grep -qF "\"name\": \"maps\\\\found.$ext\"" "$WORK/dump.json" || { head -c 2000 "$WORK/dump.json"; fail "$label: no map in the dump"; }
   done
 done
 

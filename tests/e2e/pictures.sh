@@ -30,10 +30,18 @@ for f in "${found[@]}"; do
   done
 done
 
-# The production's entries, extracted once: $WORK/entries/N and a manifest of NAME<TAB>FILE.
+# The production's entries as NAME<TAB>FILE lines in $WORK/entries/manifest.txt: the build's own
+# manifest of the files the pack was made from (content/ beside bin/), or else every entry
+# extracted from the pack (slow under the sanitizers: one program run per entry).
 extract_production() {
-  local i=0 name
+  local i=0 name content=$BIN/../content
   mkdir -p "$WORK/entries"
+  if [ -f "$content/manifest.txt" ]; then
+    content=$(cd "$content" && pwd)
+    awk -F '\t' -v dir="$content" 'BEGIN { OFS = "\t" } /^#/ || NF < 2 { next }
+      { if (substr($2, 1, 1) != "/") $2 = dir "/" $2; print }' "$content/manifest.txt" >"$WORK/entries/manifest.txt"
+    [ "$(wc -l <"$WORK/entries/manifest.txt")" = "$("$BIN/zephkit" pack list "$BIN/ZUL-Silo.zul" | wc -l)" ] && return 0
+  fi
   : >"$WORK/entries/manifest.txt"
   while IFS=$'\t' read -r name _; do
     i=$((i + 1))

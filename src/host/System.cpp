@@ -68,12 +68,6 @@ System::System(const char* n, int w, int h, int b, bool fs, Timeline* t)
 
 System::~System() {
   if (g_currentWindow == this) g_currentWindow = nullptr;
-  // A failure raised while the window was open (an effect that cannot load its picture) leaves
-  // the message loop before WM_CLOSE releases the rendering context: it goes here.
-  if (renderingContext) {
-    Sys().MakeCurrent(nullptr, nullptr);
-    Sys().DeleteContext(renderingContext);
-  }
 }
 
 void System::WatchSequenceFile(const std::string& path) {

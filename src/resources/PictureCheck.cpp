@@ -98,20 +98,30 @@ Verdict CheckTga(const std::uint8_t* p, std::size_t n, const Limits& limits) {
   }
   Verdict verdict = Accept(0);
   std::vector<std::uint8_t>& out = verdict.rewritten;
-  out.reserve(static_cast<std::size_t>(dataStart + pixels * bytes));
-  out.assign(p, p + dataStart);
+  out.resize(static_cast<std::size_t>(dataStart + pixels * bytes));
+  std::memcpy(out.data(), p, static_cast<std::size_t>(dataStart));
   out[2] = static_cast<std::uint8_t>(base);
+  std::uint8_t* to = out.data() + dataStart;
+  std::uint8_t* const end = out.data() + out.size();
+  const std::size_t step = static_cast<std::size_t>(bytes);
   at = dataStart;
-  while (out.size() < dataStart + pixels * bytes) {
+  while (to < end) {
     const std::uint8_t head = p[at++];
     const std::size_t count = (head & 0x7Fu) + 1u;
-    if (head & 0x80) {
-      for (std::size_t i = 0; i < count; ++i) out.insert(out.end(), p + at, p + at + bytes);
-      at += bytes;
+    if (head & 0x80) {  // the first copy, then the run doubles itself
+      std::memcpy(to, p + at, step);
+      std::size_t done = step;
+      while (done < count * step) {
+        const std::size_t n = std::min(done, count * step - done);
+        std::memcpy(to + done, to, n);
+        done += n;
+      }
+      at += step;
     } else {
-      out.insert(out.end(), p + at, p + at + count * bytes);
-      at += count * bytes;
+      std::memcpy(to, p + at, count * step);
+      at += count * step;
     }
+    to += count * step;
   }
   verdict.length = out.size();
   if (EndsInTgaFooter(out.data(), out.size())) return kRefuse;

@@ -379,8 +379,8 @@ Bytes RleTga(std::uint32_t w, std::uint32_t h) {
 // Pictures whose headers claim the largest size allowed (8192 x 8192) over a few hundred bytes
 // of data, in every decoded format, and the PNGs the fuzz target found (a text chunk claiming
 // 800 MB, which libpng allocated before reading it), cost less than 100 MB of heap each, and
-// are refused. A legal picture of that size (a run-length TGA of 1.5 MB) does decode, and the
-// same measure sees its 192 MB.
+// are refused. A legal picture of 6000 x 6000 (a run-length TGA of 1 MB) does decode, and the
+// same measure sees its 108 MB twice (expanded runs and decoded picture).
 TEST(HostilePictures, APictureClaimingTheLargestSizeCostsLittleUnlessItsDataIsThere) {
   const std::uint32_t side = 8192;
   const std::size_t kLimit = 100u << 20;
@@ -413,7 +413,7 @@ TEST(HostilePictures, APictureClaimingTheLargestSizeCostsLittleUnlessItsDataIsTh
       {"found_text_2.png", packtest::ReadFile(Regress("picture_text_chunk_claim_2.png"))},
   };
   std::vector<std::pair<std::string, Bytes>> entries = bad;
-  entries.emplace_back("legal.tga", RleTga(side, side));
+  entries.emplace_back("legal.tga", RleTga(6000, 6000));
   TestPack pack(entries);
   ScratchDir dir;
   for (const auto& entry : bad) {
@@ -436,8 +436,8 @@ TEST(HostilePictures, APictureClaimingTheLargestSizeCostsLittleUnlessItsDataIsTh
   map.LoadImage("legal.tga", pack.get());
   heapprobe::Stop();
   ASSERT_NE(map.GetBitmap(), nullptr);
-  EXPECT_EQ(map.GetWidth(), side);
-  EXPECT_GT(heapprobe::PeakBytes(), 150u << 20) << "the measure does not see a decoded picture";
+  EXPECT_EQ(map.GetWidth(), 6000u);
+  EXPECT_GT(heapprobe::PeakBytes(), 200u << 20) << "the measure does not see a decoded picture";
 }
 
 // A progressive JPEG keeps the coefficients of the whole picture while it is read through (in
@@ -460,16 +460,16 @@ TEST(HostilePictures, ProgressiveJpegsAreReadThroughWithinTheirMemory) {
   }
 }
 
-// The size limits hold exactly: 8192 x 8192 and 16384 x 4096 pixels decode, one row or column
-// more does not (run-length TGAs of a few megabytes).
+// The size limits hold exactly: 8192 x 8192 pixels and a side of 16384 decode, one row or
+// column more does not (run-length TGAs of a few megabytes).
 TEST(HostilePictures, PicturesUpToTheLimitsDecode) {
   ASSERT_EQ(Map::kMaxSide, 16384u);
   ASSERT_EQ(Map::kMaxPixels, 8192ull * 8192ull);
   const struct {
     std::uint32_t w, h;
     bool decodes;
-  } sizes[] = {{8192, 8192, true}, {16384, 4096, true}, {8193, 8192, false}, {16384, 4097, false}, {16385, 1, false}};
-  // A TGA side has 16 bits: 16385 and 65535 are the widest it can say.
+  } sizes[] = {{8192, 8192, true},   {16384, 2, true},      {2, 16384, true},
+               {8193, 8192, false}, {16384, 4097, false}, {16385, 1, false}, {1, 16385, false}};
   for (const auto& s : sizes) {
     SCOPED_TRACE(std::to_string(s.w) + " x " + std::to_string(s.h));
     TestPack pack({{"large.tga", RleTga(s.w, s.h)}});

@@ -11,7 +11,7 @@ BUILD_PACKAGES=(
   build-essential cmake pkg-config
   libsdl2-dev libsdl2-mixer-dev libimgui-dev
   libgl-dev libglu1-mesa-dev libgl1-mesa-dri
-  libfreeimage-dev libperl-dev liblzo2-dev zlib1g-dev
+  libfreeimage-dev libjpeg-dev libpng-dev libperl-dev liblzo2-dev zlib1g-dev
   libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-urw-base35
   # The developer viewer's video rendering and `zephkit capture` (the player does not link them).
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev

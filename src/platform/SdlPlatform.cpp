@@ -111,6 +111,10 @@ class SdlPlatform final : public Platform {
   // rather than stopped mid-wait by whatever runs last at exit. The libraries loaded for the
   // display stay mapped, so what they leave behind can still be named.
   ~SdlPlatform() override {
+    if (!contexts_.empty()) SDL_GL_MakeCurrent(SDL_GL_GetCurrentWindow(), nullptr);
+    for (auto& w : windows_) w->screen.Abandon();
+    for (auto& c : contexts_) SDL_GL_DeleteContext(c->gl);
+    contexts_.clear();
     for (auto& w : windows_)
       if (w->sdl) SDL_DestroyWindow(w->sdl);
     windows_.clear();
@@ -468,7 +472,8 @@ class SdlPlatform final : public Platform {
     KeepLoadedLibraries();
     // A new context is not current until MakeCurrent, as with wglCreateContext.
     SDL_GL_MakeCurrent(previous ? previousWindow : nullptr, previous);
-    auto* rc = new PlatformContext;
+    contexts_.push_back(std::make_unique<PlatformContext>());
+    PlatformContext* rc = contexts_.back().get();
     rc->gl = gl;
     return rc;
   }
@@ -500,7 +505,9 @@ class SdlPlatform final : public Platform {
       }
     if (SDL_GL_GetCurrentContext() == rc->gl) SDL_GL_MakeCurrent(SDL_GL_GetCurrentWindow(), nullptr);
     SDL_GL_DeleteContext(rc->gl);
-    delete rc;
+    contexts_.erase(std::remove_if(contexts_.begin(), contexts_.end(),
+                                   [rc](const std::unique_ptr<PlatformContext>& c) { return c.get() == rc; }),
+                    contexts_.end());
     return true;
   }
 
@@ -839,6 +846,9 @@ class SdlPlatform final : public Platform {
   bool videoOk_ = false;
   std::map<std::string, WNDPROC> classes_;
   std::vector<std::unique_ptr<PlatformWindow>> windows_;
+  // Every rendering context handed out and not yet deleted: a run ended by a failure with its
+  // window open never deletes its own, and they go with the platform.
+  std::vector<std::unique_ptr<PlatformContext>> contexts_;
   std::deque<MSG> posted_;
   std::deque<MSG> translated_;
   HWND keyboardTarget_ = nullptr;

@@ -93,14 +93,13 @@ wait_exit "$pid" 20; rc=$RC
 [ "$rc" = 0 ] || fail "player: exit code $rc"
 [ ! -s "$WORK/play.err" ] || { cat "$WORK/play.err"; fail "the player reported an error"; }
 
-note "the same bytes as the particle flare: the effect's message in the box, exit code 0"
+note "the same bytes as the particle flare: the presentation player shows the effect's message, exit code 0"
 mkdir -p "$WORK/flare"
 rebuild_pack "$WORK/flare" 'C:\Trabalho\democode\zephkit\fxnbody\flare_standard_64x64.jpg' "$first"
-# (Without leak checks in a sanitizer build: a failure raised while the window is open leaves the
-# message loop before WM_CLOSE, and the player does not release its rendering context then.)
-(cd "$WORK/flare" && ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" exec "$BIN/zephview-dev" --mode 0 --window) \
-  >"$WORK/flare.out" 2>"$WORK/flare.err" &
+(cd "$WORK/flare" && exec "$BIN/zephview") >"$WORK/flare.out" 2>"$WORK/flare.err" &
 pid=$!; PIDS+=("$pid")
+id=$(window_or_fail Nimbral "$pid" "$WORK/flare.err")
+press "$id" alt+w Return  # the launcher: a window at its first size
 dismiss_box "Error message" 60 || { cat "$WORK/flare.err"; fail "flare: no error box"; }
 wait_exit "$pid" 20; rc=$RC
 [ "$rc" = 0 ] || fail "flare: exit code $rc"

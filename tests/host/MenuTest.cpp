@@ -151,7 +151,7 @@ TEST_F(MenuTest, LayoutOfThreeEffectsWithModesListedFilesAndTheSubmenus) {
       "866 Clouds",
       "---",
       "666 System",
-      "  20666 Toggle Console | \\ [x]",
+      "  20666 Toggle Console | ` [x]",
       "  20667 Toggle Fullscreen | ALT+ENTER",
       "  ---",
       "  20669 4:3 Aspect Ratio | F1",
@@ -358,7 +358,9 @@ TEST_F(MenuTest, MissingSceneFilesLeaveTheListEmptyAndSaySo) {
   EXPECT_FALSE(timeline.IsPaused());
 }
 
-TEST_F(MenuTest, FailuresOfEffectCommandsAreRaisedWithTheirTexts) {
+// A failing command does not end the viewer: its text is shown in a box, and the timeline plays
+// on as it did before the menu.
+TEST_F(MenuTest, FailuresOfCommandsAreShownAndTheViewerGoesOn) {
   struct Case {
     int id;
     const char* text;
@@ -367,25 +369,16 @@ TEST_F(MenuTest, FailuresOfEffectCommandsAreRaisedWithTheirTexts) {
       {kMenuEffectBase + 300, "Bad effect index."},        // a fourth effect
       {kMenuEffectBase + 4, "FX: Invalid mode to set."},   // Grid has 3 modes
       {kMenuEffectBase + 100 + 2 + 2 + 5, "Bad effect index."},  // beyond the listed files
+      {kMenuGLCapabilities, "System: Error getting OpenGL capabilities."},  // no GL context here
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
-    try {
-      Choose(c.id);
-      ADD_FAILURE() << "no failure";
-    } catch (const Error& e) {
-      EXPECT_STREQ(e.what(), c.text);
-    }
-  }
-}
-
-TEST_F(MenuTest, NoCapabilitiesWithoutAContextIsRaised) {
-  if (glGetString(GL_VENDOR)) GTEST_SKIP() << "an earlier test left a GL context current";
-  try {
-    Choose(kMenuGLCapabilities);
-    ADD_FAILURE() << "no failure";
-  } catch (const Error& e) {
-    EXPECT_STREQ(e.what(), "System: Error getting OpenGL capabilities.");
+    if (c.id == kMenuGLCapabilities && glGetString(GL_VENDOR)) continue;  // an earlier test left a context
+    platform.calls.clear();
+    Choose(c.id);
+    EXPECT_EQ(platform.CountCalls(std::string("MessageBox zephview-dev: ") + c.text), 1)
+        << ::testing::PrintToString(platform.calls);
+    EXPECT_FALSE(timeline.IsPaused());
   }
 }
 

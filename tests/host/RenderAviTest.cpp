@@ -289,7 +289,9 @@ TEST_F(RenderAviTest, EffectShorterThanAFrameGivesAStreamWithoutFrames) {
   EXPECT_EQ(timeline->GetWindowWidth(), 800u);
 }
 
-TEST_F(RenderAviTest, CancelAtHalfWayLeavesNoFile) {
+// Cancel stops after the current frame and closes the file normally: the frames rendered so far
+// are in it, under its name, and the window and the time are back as they were.
+TEST_F(RenderAviTest, CancelAtHalfWayKeepsTheFramesRenderedSoFar) {
   BarsEffect* bars = OpenBars(10.0);
   platform->preset.encoder = "mpeg4";
   platform->preset.sizePercent = 25;
@@ -299,7 +301,10 @@ TEST_F(RenderAviTest, CancelAtHalfWayLeavesNoFile) {
   system->RenderAvi(bars);
   EXPECT_EQ(platform->shown.back(), 50);
   EXPECT_EQ(bars->renders.size(), 120u);  // stopped after the frame that reached 50 %
-  EXPECT_TRUE(Files().empty()) << ::testing::PrintToString(Files());
+  const std::string file = "FX Bars stripes 0.avi";
+  ASSERT_EQ(Files(), std::vector<std::string>{file});
+  EXPECT_EQ(PacketCount(dir / file), 120);
+  EXPECT_EQ(ProbeVideo(dir / file)["width"], "200");  // 25 % of the window
   EXPECT_FALSE(platform->progressOpen);
   EXPECT_EQ(timeline->GetWindowWidth(), 800u);
   EXPECT_EQ(timeline->GetNow(), 5000u);

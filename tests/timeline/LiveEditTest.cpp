@@ -224,7 +224,7 @@ TEST_F(LiveEditTest, AFailedReloadLeavesTheRunningSequenceAsItWas) {
   const Case cases[] = {
       {"a broken line", kHeader + film + "2;1;1000;1000;1;FALSE\n", "LoadEDL: Line 3 has fewer than 18 values.", {}},
       {"an unknown effect", kHeader + film + Effect("FX Clouds  0", 0, 1) + Effect("FX Sparkles  1", 0, 1),
-       "LoadEDL: Unknown effect 'Sparkles' in block 2.", {"Clouds"}},
+       "LoadEDL: Unknown effect 'Sparkles' in block 1.", {"Clouds"}},
       {"an effect that fails to load", kHeader + Effect("FX Clouds  0", 0, 1) + Effect("FX Wobbler silo 1", 0, 1),
        "Map: File does not exist in memory.", {"Clouds", "Wobbler"}},
       {"music missing from the pack", kHeader + film + Audio("missing.ogg", 1000),

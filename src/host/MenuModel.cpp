@@ -33,7 +33,7 @@ MenuItem Separator(int id = 0) {
 std::vector<MenuItem> SystemMenu(const MenuChecks& checks) {
   return {
       // The console's key is the backquote (grave accent) left of 1.
-      Command(kMenuConsole, "Toggle Console\t`", checks.overlayVisible),
+      Command(kMenuConsole, "Toggle Console\t` (Backquote)", checks.overlayVisible),
       Command(kMenuFullscreen, "Toggle Fullscreen\tALT+ENTER", checks.fullscreen),
       Separator(),
       Command(kMenuAspect43, "4:3 Aspect Ratio\tF1", checks.aspectMode == 1),
@@ -72,10 +72,13 @@ std::string MenuLabel(Timeline& timeline, std::uint32_t i) {
   }
   const char* parameter = fx->GetParameter();
   if (!shared || !parameter) return name;
-  // The parameter's last part (a file name without its folders), which is what tells them apart.
+  // The parameter's last part (a file name without its folders and extension), which is what
+  // tells them apart.
   std::string shown = parameter;
   const std::size_t slash = shown.find_last_of("\\/");
   if (slash != std::string::npos && slash + 1 < shown.size()) shown = shown.substr(slash + 1);
+  const std::size_t dot = shown.rfind('.');
+  if (dot != std::string::npos && dot > 0) shown.erase(dot);
   while (!shown.empty() && shown.front() == ' ') shown.erase(shown.begin());
   return shown.empty() ? name : name + " (" + shown + ")";
 }

@@ -151,7 +151,7 @@ TEST_F(MenuTest, LayoutOfThreeEffectsWithModesListedFilesAndTheSubmenus) {
       "866 Clouds",
       "---",
       "666 System",
-      "  20666 Toggle Console | ` [x]",
+      "  20666 Toggle Console | ` (Backquote) [x]",
       "  20667 Toggle Fullscreen | ALT+ENTER",
       "  ---",
       "  20669 4:3 Aspect Ratio | F1",

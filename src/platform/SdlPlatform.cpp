@@ -731,7 +731,10 @@ class SdlPlatform final : public Platform {
                    : e.button.button == SDL_BUTTON_RIGHT ? PlatformEvent::Right
                    : e.button.button == SDL_BUTTON_MIDDLE ? PlatformEvent::Middle
                                                           : 0;
-        p.clicks = e.button.clicks;
+        // The program's window class does not ask for double clicks (no CS_DBLCLKS): every
+        // press is a button-down message, so a second right click soon after the first opens
+        // the menu again instead of arriving as a double click nobody answers.
+        p.clicks = 1;
         p.x = e.button.x;
         p.y = e.button.y;
         Modifiers(p);

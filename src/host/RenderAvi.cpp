@@ -181,7 +181,7 @@ void System::RenderAvi(FX* effect) {
   std::error_code error;
   const std::string where = std::filesystem::absolute(fileName, error).string();
   const std::string done = (cancelled ? "AVI cancelled: " : "AVI: ") + std::to_string(writer->FramesWritten()) +
-                           " frames in " + (error ? fileName : where);
+                           " frames of " + writer->VideoCodecName() + " in " + (error ? fileName : where);
   std::printf("%s\n", done.c_str());
   std::fflush(stdout);
   restore.Now();  // its scope message first, so this one is what stays on screen

@@ -17,84 +17,9 @@ W=640; H=480
 [ "$(geometry "$ID")" = "${W}x$H" ] || fail "the window is $(geometry "$ID")"
 
 # Opened at the bottom right, the menu goes up and left of the click.
-X=620; Y=460
-open_menu "$X" "$Y" $((X - 10)) $((Y - 10))
+menu_layout 620 460
 keep_shot "$WORK/menu.png" viewer-menu-640x480
-L=$(borders "$WORK/menu.png" y 240 | head -1); R=$(borders "$WORK/menu.png" y 240 | tail -1)
-T=$(borders "$WORK/menu.png" x $((L + 10)) | head -1); B=$(borders "$WORK/menu.png" x $((L + 10)) | tail -1)
-[ -n "$L" ] && [ -n "$T" ] || fail "no menu border found"
-[ "$L" -ge 0 ] && [ "$R" -lt "$W" ] && [ "$T" -ge 0 ] && [ "$B" -lt "$H" ] || fail "the menu ($L-$R x $T-$B) leaves the window"
-note "main menu at x $L-$R, y $T-$B"
-
-# The main menu's rows: the effects, a separator, System, Timeline; laid out as the viewer
-# does, down a column until the next row would pass the bottom.
-ITEMS=("${EFFECTS[@]}" "-" System Timeline)
-COL=(); TOP=()
-col=0; y=0
-for it in "${ITEMS[@]}"; do
-  h=23; [ "$it" = "-" ] && h=9
-  if [ "$y" -gt 0 ] && [ $((y + h)) -gt $((H - 6)) ]; then col=$((col + 1)); y=0; fi
-  COL+=("$col"); TOP+=("$y"); y=$((y + h))
-done
-NCOLS=$((col + 1))
 [ "$NCOLS" -ge 2 ] || fail "expected the menu in columns at ${W}x$H"
-CW=$(((R - L + 1 - 6) / NCOLS))
-
-# For main row j: the pointer on it (ROWX, ROWY), the column of its submenu's border (EDGEX: the
-# left one when the submenu opens to the right of the row's column, else the right one) and a
-# column inside the submenu to click in (SUBX).
-row_at() {
-  local j=$1 c=${COL[$1]}
-  ROWLEFT=$((L + 3 + c * CW)); ROWX=$((ROWLEFT + 40)); ROWY=$((T + 3 + TOP[j] + 11))
-  if [ "$c" -lt $((NCOLS - 1)) ]; then
-    EDGEX=$((ROWLEFT + CW + 1)); SUBX=$((EDGEX + 40)); SUBLEFT=$EDGEX
-  else
-    EDGEX=$((ROWLEFT - 2)); SUBX=$((EDGEX - 40)); SUBLEFT=""
-  fi
-}
-dismiss() { xdotool mousemove --window "$ID" $((W - 5)) $((H - 3)) click 1; sleep 0.1; }
-
-# hover J FILE: with the menu open, the pointer on main row J, the picture in FILE; sets SUBTOP
-# and SUBH (0 without a submenu) from the longest run of border pixels along EDGEX, and
-# SUBLEFT. Rows and submenus are kept in SUB_TOP[J], SUB_H[J], SUB_LEFT[J].
-SUB_TOP=(); SUB_H=(); SUB_LEFT=()
-hover() {
-  row_at "$1"
-  xdotool mousemove --window "$ID" "$ROWX" "$ROWY"
-  sleep 0.25; shot "$2"
-  read -r SUBTOP SUBH < <(borders "$2" x "$EDGEX" | awk '
-    NR == 1 || $1 != last + 1 { start = $1 }
-    { last = $1; if ($1 - start + 1 > best) { best = $1 - start + 1; top = start } }
-    END { if (best > 20) print top, best; else print 0, 0 }')
-  if [ "$SUBH" != 0 ] && [ -z "$SUBLEFT" ]; then
-    SUBLEFT=$(borders "$2" y $((SUBTOP + 5)) | awk -v x="$SUBX" '$1 < x' | tail -1)
-  fi
-  SUB_TOP[$1]=$SUBTOP; SUB_H[$1]=$SUBH; SUB_LEFT[$1]=$SUBLEFT
-}
-use_sub() { SUBTOP=${SUB_TOP[$1]}; SUBH=${SUB_H[$1]}; SUBLEFT=${SUB_LEFT[$1]}; }
-
-# item_y K SEPARATORS: the middle of the submenu's row K with that many separators above it
-item_y() { echo $((SUBTOP + 3 + 23 * $1 + 9 * $2 + 11)); }
-
-# click_item J Y: opens the menu, goes to main row J, then to (SUBX, Y) in its submenu, clicks.
-# The viewer takes the events in order, so nothing needs to be waited for in between.
-click_item() {
-  row_at "$1"
-  xdotool mousemove --window "$ID" "$X" "$Y" click 3 sleep 0.05 mousemove --window "$ID" "$ROWX" "$ROWY" \
-    sleep 0.03 mousemove --window "$ID" "$SUBX" "$2" sleep 0.03 click 1
-  clicked=$((clicked + 1))
-}
-# click_row J: the main row itself (an effect without modes)
-click_row() {
-  row_at "$1"
-  xdotool mousemove --window "$ID" "$X" "$Y" click 3 sleep 0.05 mousemove --window "$ID" "$ROWX" "$ROWY" \
-    sleep 0.03 click 1
-  clicked=$((clicked + 1))
-}
-
-# checked FILE X Y: a check mark (dark strokes) left of the text of the row whose middle is Y
-checked() { [ "$(dark_pixels "$1" "16x16+$(($2 + 8))+$(($3 - 8))")" -ge 8 ]; }
-
 chooser_open() { [ "$(pixel "$WORK/s.png" 300 40)" = "209,209,209" ]; }
 # cancel_chooser: waits for the file chooser, cancels it with Escape
 cancel_chooser() {

@@ -122,8 +122,11 @@ class AviPlatform : public FakePlatform {
   std::vector<int> shown;
   int dialogs = 0;
 
+  std::uint32_t dialogTime = 0;  // ms the user spends in the dialog
+
   int ShowRenderAviDialog(RenderAviChoice* choice) override {
     ++dialogs;
+    tick += dialogTime;
     if (answer == 1) *choice = preset;
     return answer;
   }
@@ -308,6 +311,29 @@ TEST_F(RenderAviTest, CancelAtHalfWayKeepsTheFramesRenderedSoFar) {
   EXPECT_FALSE(platform->progressOpen);
   EXPECT_EQ(timeline->GetWindowWidth(), 800u);
   EXPECT_EQ(timeline->GetNow(), 5000u);
+}
+
+// The clock stands still while the dialog is open and the frames are rendered: afterwards the
+// time is the one shown before, in the play state it had (a playing clock would have moved on
+// by the time spent in the dialog).
+TEST_F(RenderAviTest, TheTimeAndThePlayStateAreKeptAcrossTheDialogAndTheRender) {
+  BarsEffect* bars = OpenBars(1.0);
+  platform->preset.encoder = "mpeg4";
+  platform->preset.sizePercent = 25;
+  platform->dialogTime = 17000;
+  for (const bool paused : {false, true}) {
+    SCOPED_TRACE(paused ? "paused" : "playing");
+    platform->tick += 50000 - timeline->GetNow();
+    system->WindowProc(system->GetWindow(), WM_PAINT, 0, 0);
+    ASSERT_EQ(timeline->GetNow(), 50000u);
+    if (paused != timeline->IsPaused()) timeline->TogglePause();
+    system->RenderAvi(bars);
+    EXPECT_EQ(timeline->IsPaused(), paused);
+    system->WindowProc(system->GetWindow(), WM_PAINT, 0, 0);
+    EXPECT_EQ(timeline->GetNow(), 50000u);
+  }
+  EXPECT_STREQ(timeline->GetMessage(),
+               ("AVI: 24 frames of mpeg4 in " + (std::filesystem::absolute("FX Bars stripes 0.avi")).string()).c_str());
 }
 
 TEST_F(RenderAviTest, WithoutAnEffectTheWholeTimelineIsRenderedThroughItsBlocks) {

@@ -101,6 +101,10 @@ void ApplyStyle() {
 
 const ImU32 kFocusColour = IM_COL32(40, 100, 210, 255);
 
+bool ScrollKey(SDL_Keycode k) {
+  return k == SDLK_PAGEUP || k == SDLK_PAGEDOWN || k == SDLK_UP || k == SDLK_DOWN || k == SDLK_HOME || k == SDLK_END;
+}
+
 // The control's text with the accelerator letter underlined, drawn by the widget at `origin`.
 void UnderlineAccelerator(const std::string& text, char accelerator, ImVec2 origin) {
   if (!accelerator) return;
@@ -391,9 +395,7 @@ int RunSdlDialog(DialogDesc& desc, const std::function<void(const SDL_Event&)>& 
       } else if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE) {
         result = IDCANCEL;
         done = true;
-      } else if (e.type == SDL_KEYDOWN && scrolls && (e.key.keysym.sym == SDLK_PAGEUP || e.key.keysym.sym == SDLK_PAGEDOWN ||
-                                                      e.key.keysym.sym == SDLK_UP || e.key.keysym.sym == SDLK_DOWN ||
-                                                      e.key.keysym.sym == SDLK_HOME || e.key.keysym.sym == SDLK_END)) {
+      } else if (e.type == SDL_KEYDOWN && scrolls && ScrollKey(e.key.keysym.sym)) {
         // The keys that move through a long text.
         const SDL_Keycode k = e.key.keysym.sym;
         dialog.ScrollBy(k == SDLK_UP ? -1.0f : k == SDLK_DOWN ? 1.0f : k == SDLK_PAGEUP ? -20.0f

@@ -1,6 +1,7 @@
 // The pop-up menu drawn with ImGui's draw lists over the program's picture: panels of rows
 // (check mark, text, shortcut column, submenu arrow), submenus beside the row that opens
-// them, kept inside the drawing area; a panel taller than the area opens in columns. Keys and the pointer go through MenuNavigation.
+// them, kept inside the drawing area; a panel taller than the area opens in columns. Keys
+// and the pointer go through MenuNavigation.
 #include <SDL.h>
 #include <imgui.h>
 

@@ -16,8 +16,10 @@
 namespace {
 
 constexpr std::uint32_t kMessageLifetime = 1000;  // ms
-// The backing of the message and the console: dark enough for green text over any picture.
+// The backing of the message and the console: in the viewer dark enough for green text over
+// any picture; the presentation player keeps its light one.
 constexpr float kBackingOpacity = 0.7f;
+constexpr float kPresentationBackingOpacity = 0.35f;
 
 // Saves the state, switches off what would change the colour of flat text and panels and
 // replaces the projection by the unit square over the scope.
@@ -97,13 +99,18 @@ namespace {
 // One status line in a dark box whose bottom edge is `bottom` pixels above the scope's bottom
 // and whose right edge is 10 pixels from the scope's right edge: 9 pixels a character and 25
 // more wide, or wider when the characters need it, never wider than the scope.
-void DrawStatusLine(const std::string& text, double W, double H, double bottom, float r, float g, float b) {
+void DrawStatusLine(const std::string& text, double W, double H, double bottom, float r, float g, float b,
+                    bool presentation) {
   SelectFont(0);
   const double n = static_cast<double>(text.size());
-  double boxWidth = std::max(9.0 * n + 25.0, static_cast<double>(TextWidth(text.c_str())) + 12.0);
-  boxWidth = std::min(boxWidth, W - 10.0);
-  const double boxLeft = std::max(0.0, W - 10.0 - boxWidth);
-  Timeline::DrawQuad(boxLeft / W, bottom / H, boxWidth / W, 24.0 / H, kBackingOpacity);
+  double boxWidth = 9.0 * n + 25.0;
+  if (!presentation) {
+    boxWidth = std::max(boxWidth, static_cast<double>(TextWidth(text.c_str())) + 12.0);
+    boxWidth = std::min(boxWidth, W - 10.0);
+  }
+  const double boxLeft = presentation ? W - 10.0 - boxWidth : std::max(0.0, W - 10.0 - boxWidth);
+  Timeline::DrawQuad(boxLeft / W, bottom / H, boxWidth / W, 24.0 / H,
+                     presentation ? kPresentationBackingOpacity : kBackingOpacity);
 
   BeginFlatDrawing();
   glColor4f(r, g, b, 1.0f);
@@ -119,7 +126,8 @@ void DrawStatusLine(const std::string& text, double W, double H, double bottom, 
 void Timeline::DrawMessage() {
   const double W = scopeWidth, H = scopeHeight;
   // A lasting line sits above the place of the status message.
-  if (!lastingMessage.empty() && W > 0 && H > 0) DrawStatusLine(lastingMessage, W, H, 38.0, 1.0f, 0.75f, 0.2f);
+  if (!lastingMessage.empty() && W > 0 && H > 0)
+    DrawStatusLine(lastingMessage, W, H, 38.0, 1.0f, 0.75f, 0.2f, releaseMode);
 
   if (Sys().TimeGetTime() - messageTick > messageLifetime) {
     message.clear();
@@ -127,7 +135,7 @@ void Timeline::DrawMessage() {
     return;
   }
   if (!hasMessage || W <= 0 || H <= 0) return;
-  DrawStatusLine(message, W, H, 10.0, 0.0f, 1.0f, 0.0f);
+  DrawStatusLine(message, W, H, 10.0, 0.0f, 1.0f, 0.0f, releaseMode);
 }
 
 void Timeline::DrawOverlay() {

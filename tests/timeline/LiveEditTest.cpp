@@ -230,7 +230,8 @@ TEST_F(LiveEditTest, AFailedReloadLeavesTheRunningSequenceAsItWas) {
       {"music missing from the pack", kHeader + film + Audio("missing.ogg", 1000),
        "Timeline: Music file does not exist in memory.", {}},
       // Blocks that would fail on their first frame, named by the file's Index column.
-      {"a mode the effect lacks", kHeader + film + "7;1;0;1000;1;FALSE;FALSE;0;FALSE;FALSE;VIDEO;\"FX Grid  9\";0;0;1000;0;0;1\n",
+      {"a mode the effect lacks",
+       kHeader + film + "7;1;0;1000;1;FALSE;FALSE;0;FALSE;FALSE;VIDEO;\"FX Grid  9\";0;0;1000;0;0;1\n",
        "LoadEDL: Block 7 asks for mode 9 of Grid, which has 3 modes.", {}},
       {"a level above 1", kHeader + "4;1;0;1000;1;FALSE;FALSE;0;FALSE;FALSE;VIDEO;\"FX Film  1\";0;0;1000;0;0;2,5\n",
        "LoadEDL: Block 4 has level 2.5; a level goes from 0 to 1.", {}},

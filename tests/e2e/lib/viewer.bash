@@ -80,8 +80,6 @@ borders() {
 
 # dark_pixels FILE GEOMETRY: near-black pixels (the menu's text and check marks)
 dark_pixels() { count_pixels "$1" "$2" 'r<0.3 && g<0.3 && b<0.35'; }
-# light_pixels FILE GEOMETRY: white pixels (text and check marks of the highlighted row)
-light_pixels() { count_pixels "$1" "$2" 'r>0.9 && g>0.9 && b>0.9'; }
 
 # The effects of the default production in menu order, from the sequence (the first block of
 # each effect name and parameter)

@@ -33,6 +33,7 @@ note "bad edits refused while paused, the error kept on screen"
 press "$ID" c
 amber='r>0.9 && g>0.6 && g<0.85 && b<0.35'  # the lasting line, above the status message
 lasting() { count_pixels "$1" "500x26+300+$((130 + 340 - 64))" "$amber"; }
+sleep 1.5; shot; base=$(lasting "$WORK/s.png")  # the paused picture has some of that colour
 edit "$(block 1 1 'FX Grid  9')" "${good[1]}" "${good[2]}"
 wait_out "LoadEDL: Block 1 asks for mode 9 of Grid, which has 8 modes." 30 ||
   fail "mode 9 of the grid was not refused: $(tail -3 "$WORK/run.out")"
@@ -41,14 +42,14 @@ wait_out "LoadEDL: Block 1 has level 2; a level goes from 0 to 1." 30 ||
   fail "the level above 1 was not refused: $(tail -3 "$WORK/run.out")"
 [ "$(count_out "Sequence reloaded")" = 0 ] || fail "a bad edit was taken"
 sleep 1.5  # past the one-second status message: the lasting line stays
-shot; [ "$(lasting "$WORK/s.png")" -gt 30 ] || { keep_shot "$WORK/s.png" viewer-no-lasting-error; fail "the refused edit's error is not on screen"; }
+shot; [ "$(lasting "$WORK/s.png")" -gt $((base + 30)) ] || { keep_shot "$WORK/s.png" viewer-no-lasting-error; fail "the refused edit's error is not on screen"; }
 keep_shot "$WORK/s.png" viewer-refused-edit
 alive "after the refused edits"
 no_window "Error message" || fail "a bad edit raised an error box"
 edit "${good[@]}"
 wait_out "Sequence reloaded" 20 || fail "the good edit was not taken"
 sleep 0.5; shot
-[ "$(lasting "$WORK/s.png")" -lt 5 ] || fail "the error stays after a good edit"
+[ "$(lasting "$WORK/s.png")" -le $((base + 5)) ] || { keep_shot "$WORK/s.png" viewer-error-stays; fail "the error stays after a good edit"; }
 press "$ID" c
 
 note "Space: the particles (the first effect on screen with modes) go to mode 2, for good"

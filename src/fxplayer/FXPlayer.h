@@ -32,6 +32,10 @@ class FXPlayer : public FX {
   // Loads file, or the parameter when file is null ("FXPlayer: Null filename." with neither).
   // The new scene replaces the previous one, which is released before the file is read.
   void Load(const char* file) override;
+  // Loads a scene file from disk (the viewer's menu), its maps from disk too, whatever the pack
+  // holds. The file is read into a scene of its own first: one that fails to load raises its
+  // error and leaves the scene shown before in place.
+  void LoadFromDisk(const char* path);
   void SetStates() override;
   void SetProjection(std::uint32_t width, std::uint32_t height) override;
   void Render(std::uint32_t time) override;

@@ -78,14 +78,18 @@ void SequenceFile::Reload() {
   loaded = Look();
   hasPending = false;
   std::string shown;
+  bool failed = true;
   try {
     timeline.ReloadSequence(ReadSequenceFile(path), host);
     shown = kReloaded;
+    failed = false;
   } catch (const Error& e) {
     shown = Describe(e);
   } catch (const std::exception& e) {
     shown = e.what();
   }
+  // A refused edit stays on screen until an edit is taken: it is easy to miss in one second.
+  timeline.ShowLastingMessage(failed ? shown.c_str() : nullptr);
   timeline.ShowMessage(shown.c_str());
   std::printf("%s\n", shown.c_str());
   std::fflush(stdout);

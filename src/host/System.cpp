@@ -6,6 +6,8 @@
 
 #include <GL/gl.h>
 
+#include <cstdio>
+
 #include "base/Error.h"
 #include "host/DevCommands.h"
 #include "host/SequenceFile.h"
@@ -238,7 +240,7 @@ LRESULT System::OnKeyDown(HWND hwnd, WPARAM wParam, LPARAM lParam) {
     case kKeyF2: SetAspectFromClient(hwnd, 2); break;
     case kKeyF3: SetAspectFromClient(hwnd, 3); break;
     case kKeyF4: TakeScreenshot(); break;
-    case kKeyF5: RenderAvi(timeline->GetCurrentEffect()); break;
+    case kKeyF5: RunGuarded([this] { RenderAvi(timeline->GetCurrentEffect()); }); break;
     case kKeyF6:
       // Not while the loading screen still loads the effects one by one.
       if (sequenceFile && (!timeline->GetLoadingScreen() || g_loadingFinished)) sequenceFile->Reload();
@@ -269,7 +271,10 @@ LRESULT System::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
     case WM_SIZE:
       if (wParam == SIZE_MINIMIZED) {
         minimized = true;
-        if (!timeline->IsPaused()) timeline->TogglePause();
+        if (!timeline->IsPaused()) {
+          timeline->TogglePause();
+          pausedForFocus = !timeline->GetReleaseMode();
+        }
         return 0;
       }
       if (wParam == SIZE_RESTORED || wParam == SIZE_MAXIMIZED) {
@@ -296,11 +301,27 @@ LRESULT System::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
       return 0;
 
     case WM_SETFOCUS:
-      if (timeline->IsPaused()) timeline->TogglePause();
+      // The viewer resumes only a pause it made itself: one the user chose (or the menu left,
+      // after a dialog that took the focus) stays.
+      if (timeline->GetReleaseMode()) {
+        if (timeline->IsPaused()) timeline->TogglePause();
+      } else if (pausedForFocus) {
+        pausedForFocus = false;
+        if (timeline->IsPaused()) {
+          timeline->TogglePause();
+          timeline->ShowMessage("Play");
+        }
+      }
       return Sys().DefWindowProc(hwnd, message, wParam, lParam);
 
     case WM_KILLFOCUS:
-      if (!timeline->IsPaused()) timeline->TogglePause();
+      if (!timeline->IsPaused()) {
+        timeline->TogglePause();
+        if (!timeline->GetReleaseMode()) {
+          pausedForFocus = true;
+          timeline->ShowMessageFor("Paused: the window lost the focus", 4000);
+        }
+      }
       return Sys().DefWindowProc(hwnd, message, wParam, lParam);
 
     case WM_PAINT: return OnPaint(hwnd);
@@ -346,11 +367,21 @@ LRESULT System::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
         p.x = LOWORD(static_cast<std::uintptr_t>(lParam));
         p.y = HIWORD(static_cast<std::uintptr_t>(lParam));
         Sys().ClientToScreen(hwnd, &p);
-        ShowMenu(p.x, p.y);
+        RunGuarded([this, p] { ShowMenu(p.x, p.y); });
       }
       return 0;
 
     default: return Sys().DefWindowProc(hwnd, message, wParam, lParam);
+  }
+}
+
+template <typename Command>
+void System::RunGuarded(Command&& command) {
+  try {
+    command();
+  } catch (const Error& e) {
+    std::fprintf(stderr, "zephview-dev: %s\n", e.what());
+    Sys().MessageBox(e.what(), "zephview-dev", MB_SETFOREGROUND | MB_ICONERROR);
   }
 }
 

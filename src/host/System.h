@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "fx/EffectHost.h"
 #include "platform/Win32Defs.h"
@@ -66,7 +68,14 @@ class System : public EffectHost {
   LRESULT OnClose(HWND hwnd);
   LRESULT OnKeyDown(HWND hwnd, WPARAM wParam, LPARAM lParam);
   void SwitchDisplayMode();
+  // Developer viewer: runs a command that opens dialogs or menus; an error it raises is shown
+  // in a box and the viewer goes on where it was.
+  template <typename Command>
+  void RunGuarded(Command&& command);
   void SetAspectFromClient(HWND hwnd, std::uint32_t mode);
+  // What ShowMenu does with the command chosen (0: the menu was dismissed).
+  void RunMenuCommand(int command, bool wasPaused, const std::vector<std::string>& sceneFiles,
+                      const std::function<void()>& redraw);
 
   std::string name;
   int width = 0;
@@ -82,4 +91,7 @@ class System : public EffectHost {
   WINDOWPLACEMENT placement{};
   Timeline* timeline = nullptr;
   std::unique_ptr<SequenceFile> sequenceFile;
+  // The viewer paused itself when the window lost the focus (or was minimised): only such a
+  // pause is undone when the focus comes back.
+  bool pausedForFocus = false;
 };

@@ -236,6 +236,7 @@ class SdlPlatform final : public Platform {
     if (!(style & WS_POPUP) && (style & WS_THICKFRAME)) flags |= SDL_WINDOW_RESIZABLE;
     w = std::max(w, 1);
     h = std::max(h, 1);
+    if (!(style & WS_POPUP)) KeepOnScreen(&x, &y, w, h);
     SDL_Window* sdl = nullptr;
     if (g_offscreen) {
       // Off-screen windows take the first configuration that has at least the depth asked for,
@@ -366,8 +367,8 @@ class SdlPlatform final : public Platform {
     if (IsNormalStyle(hwnd)) {
       const Uint32 flags = SDL_GetWindowFlags(hwnd->sdl);
       if (flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_MAXIMIZED)) SDL_RestoreWindow(hwnd->sdl);
-      SDL_SetWindowPosition(hwnd->sdl, hwnd->normal.left, hwnd->normal.top);
       SDL_SetWindowSize(hwnd->sdl, hwnd->normal.right - hwnd->normal.left, hwnd->normal.bottom - hwnd->normal.top);
+      PlaceClient(hwnd, hwnd->normal.left, hwnd->normal.top);
       if (placement->showCmd == SW_SHOWMINIMIZED) SDL_MinimizeWindow(hwnd->sdl);
       if (placement->showCmd == SW_SHOWMAXIMIZED) SDL_MaximizeWindow(hwnd->sdl);
     }
@@ -615,6 +616,47 @@ class SdlPlatform final : public Platform {
 
   static bool IsNormalStyle(HWND hwnd) { return !(hwnd->style & WS_POPUP); }
 
+  // Moves a window's client area to (x, y) on screen. A window manager may place the frame
+  // there instead (it does when it has just put the frame back after full screen, before SDL
+  // knows its size): the window would then creep down by its title bar on every round trip.
+  // So the move is looked at once it is done, and made again by what it missed.
+  void PlaceClient(HWND hwnd, int x, int y) {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(hwnd->sdl, &w, &h);
+    KeepOnScreen(&x, &y, w, h);
+    int bx = 0, by = 0;
+    SDL_GetWindowPosition(hwnd->sdl, &bx, &by);
+    SDL_SetWindowPosition(hwnd->sdl, x, y);
+    if (!(SDL_GetWindowFlags(hwnd->sdl) & SDL_WINDOW_SHOWN)) return;
+    int ax = bx, ay = by;
+    // The move shows in a configure event: wait for it a little (events stay queued).
+    for (int i = 0; i < 30; ++i) {
+      SDL_PumpEvents();
+      SDL_GetWindowPosition(hwnd->sdl, &ax, &ay);
+      if ((ax == x && ay == y) || (ax != bx || ay != by)) break;
+      SDL_Delay(10);
+    }
+    const int dx = ax - x, dy = ay - y;
+    if ((dx != 0 || dy != 0) && std::abs(dx) < 100 && std::abs(dy) < 100) {
+      SDL_SetWindowPosition(hwnd->sdl, x - dx, y - dy);
+      for (int i = 0; i < 30; ++i) {
+        SDL_PumpEvents();
+        SDL_GetWindowPosition(hwnd->sdl, &bx, &by);
+        if (bx != ax || by != ay) break;
+        SDL_Delay(10);
+      }
+    }
+  }
+
+  // A window of w x h at (x, y) moved, when the screen is smaller, so that as much of it as
+  // fits is on the screen's usable area (its top left first).
+  static void KeepOnScreen(int* x, int* y, int w, int h) {
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0) return;
+    *x = std::max(usable.x, std::min(*x, usable.x + usable.w - w));
+    *y = std::max(usable.y, std::min(*y, usable.y + usable.h - h));
+  }
+
   // Records the window's current client rectangle as its normal position while it is a
   // framed window in its normal state.
   void RefreshNormal(HWND hwnd) {
@@ -740,7 +782,10 @@ class SdlPlatform final : public Platform {
                    : e.button.button == SDL_BUTTON_RIGHT ? PlatformEvent::Right
                    : e.button.button == SDL_BUTTON_MIDDLE ? PlatformEvent::Middle
                                                           : 0;
-        p.clicks = e.button.clicks;
+        // The program's window class does not ask for double clicks (no CS_DBLCLKS): every
+        // press is a button-down message, so a second right click soon after the first opens
+        // the menu again instead of arriving as a double click nobody answers.
+        p.clicks = 1;
         p.x = e.button.x;
         p.y = e.button.y;
         Modifiers(p);

@@ -436,7 +436,15 @@ SdlProgressDialog::~SdlProgressDialog() { state->ui.Destroy(); }
 
 std::unique_ptr<SdlProgressDialog> SdlProgressDialog::Open(int x, int y) {
   auto s = std::make_unique<State>();
-  if (!s->ui.Create("Rendering AVI", x, y, 320, 110)) return nullptr;
+  // Below the main window when the screen has room there, else as low as it fits: its Cancel
+  // button must stay on screen.
+  constexpr int kWidth = 320, kHeight = 110;
+  SDL_Rect usable;
+  if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+    x = std::max(usable.x, std::min(x, usable.x + usable.w - kWidth));
+    y = std::max(usable.y, std::min(y, usable.y + usable.h - kHeight));
+  }
+  if (!s->ui.Create("Rendering AVI", x, y, kWidth, kHeight)) return nullptr;
   return std::unique_ptr<SdlProgressDialog>(new SdlProgressDialog(std::move(s)));
 }
 

@@ -94,6 +94,20 @@ class Timeline : public SequenceTarget {
   // The music entry the stream was opened from ("" without one).
   const std::string& GetMusicName() const { return musicName; }
 
+  // ---- developer viewer ----
+  // Only this block is drawn from now on (an effect shown alone from the menu), until the
+  // blocks are replaced by a reloaded sequence; -1 draws every active block.
+  void SetSoloBlock(std::int32_t index) { soloBlock = index; }
+  std::int32_t GetSoloBlock() const { return soloBlock; }
+  // The block whose effect is the one on screen at the current time: the block shown alone,
+  // else the first active block (in sequence order) whose effect has more than one mode, else
+  // the first active one with a mode at all; -1 when no active block has modes.
+  std::int32_t BlockOnScreen() const;
+  // Raises, for the first block that would fail when drawn, what is wrong with it: a mode above
+  // its effect's mode count, or a level outside 0 .. 1 (blocks are named by their Index column).
+  static void CheckBlocks(const std::vector<std::unique_ptr<TimelineBlock>>& blocks);
+  void CheckBlocks() const { CheckBlocks(blocks); }
+
   // ---- dispatch ----
   void Frame(std::uint32_t command, std::uint32_t parameter = 0, const MSG* pointer = nullptr);
 
@@ -122,6 +136,12 @@ class Timeline : public SequenceTarget {
 
   // ---- status message and console ----
   void ShowMessage(const char* text);
+  // A status message that shows for `lifetime` ms instead of one second.
+  void ShowMessageFor(const char* text, std::uint32_t lifetime);
+  // A second status line above the message that stays until it is cleared (nullptr), for what
+  // must not go unseen (a sequence edit that was refused).
+  void ShowLastingMessage(const char* text);
+  const char* GetLastingMessage() const { return lastingMessage.empty() ? nullptr : lastingMessage.c_str(); }
   void ShowMessageFormatted(const char* format, ...) __attribute__((format(printf, 2, 3)));
   void DrawMessage();
   void DrawOverlay();
@@ -197,7 +217,14 @@ class Timeline : public SequenceTarget {
   bool streamStarted = false;  // the end of loading started the music: resuming restarts it
   TimelineFonts fonts;
   std::uint32_t messageTick = 0;
+  std::uint32_t messageLifetime = 1000;
   std::string message;
+  std::string lastingMessage;
+  std::int32_t soloBlock = -1;
+  // The frame rate is measured over the last second of the tick: frames since the mark.
+  std::uint32_t rateTick = 0;
+  std::uint32_t rateFrames = 0;
+  bool rateStarted = false;
   bool hasMessage = false;
   Slacker* pack = nullptr;
   std::unique_ptr<Map> loadingScreen;

@@ -25,10 +25,11 @@ pid=$!; PIDS+=("$pid")
 id=$(window_or_fail zephview "$pid" "$WORK/run.err")
 
 # The scope is 640x272 at y=104 of the 640x480 client. The console sits at its top right, the
-# status message in a box along its bottom right, both in green; the picture is judged on the
-# part of the scope clear of both.
+# status message in a box along its bottom right, both in green, and a refused edit's error in a
+# line above the message (it stays until the next good edit); the picture is judged on the part
+# of the scope clear of all three.
 picture_mean() {  # picture_mean PNG -> mean brightness of the picture, 0-1000
-  convert "$1" -crop 440x230+0+104 +repage -colorspace gray -format '%[fx:int(1000*mean)]' info:
+  convert "$1" -crop 440x190+0+104 +repage -colorspace gray -format '%[fx:int(1000*mean)]' info:
 }
 message_pixels() {  # message_pixels PNG -> green pixels in the message box area
   convert "$1" -crop 420x30+220+340 +repage -fx 'g>0.6 && r<0.3 && b<0.3 ? 1 : 0' -format '%[fx:int(mean*w*h)]' info:

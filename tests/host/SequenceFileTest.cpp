@@ -102,7 +102,7 @@ TEST_F(SequenceFileTest, AFailureShowsItsTextKeepsTheRunningSequenceAndWaitsForT
       {"a broken line", false, kHeader + Effect("FX Film  1", 0, 20000) + kBroken,
        "LoadEDL: Line 3 has fewer than 18 values."},
       {"an unknown effect", false, kHeader + Effect("FX Sparkles  1", 0, 20000),
-       "LoadEDL: Unknown effect 'Sparkles' in block 0."},
+       "LoadEDL: Unknown effect 'Sparkles' in block 1."},
       {"the file removed", true, "", "SequenceFile: Cannot read " + path + ". (No such file or directory)"},
   };
   for (const Case& c : cases) {

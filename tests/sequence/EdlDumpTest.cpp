@@ -64,7 +64,7 @@ TEST(EdlDump, FailuresAndBadUsage) {
     int status;
     std::string err;  // the last line of standard error
   } cases[] = {
-      {{"edl", "dump", unknown}, 1, "zephkit: LoadEDL: Unknown effect 'Nope' in block 1."},
+      {{"edl", "dump", unknown}, 1, "zephkit: LoadEDL: Unknown effect 'Nope' in block 2."},
       {{"edl", "dump", "--pack", pack, "--entry", kEntry}, 1, "zephkit: LoadEDL: File does not exist in memory."},
       {{"edl", "dump", dir / "absent.txt"}, 1,
        "zephkit: edl dump: cannot open \"" + (dir / "absent.txt") + "\" (No such file or directory)"},

@@ -48,7 +48,7 @@ const std::vector<SubtitleLine>& Subtitles() {
       {68000, 71500, "Nobody climbed it."},
       {72000, 75500, "Then a light came on."},
       {76000, 79500, "Someone was there."},
-      {128500, 131500, "We went up to see."},
+      {128500, 132000, "We went up to see."},
       {132000, 135500, "No one. Machines."},
   };
   return lines;

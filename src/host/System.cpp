@@ -7,6 +7,7 @@
 #include <GL/gl.h>
 
 #include <cstdio>
+#include <new>
 
 #include "base/Error.h"
 #include "host/DevCommands.h"
@@ -375,13 +376,27 @@ LRESULT System::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
   }
 }
 
+namespace {
+
+// A failure of something the demo maker asked for: shown, and the viewer goes on.
+void ShowCommandFailure(const std::string& text) {
+  std::fprintf(stderr, "zephview-dev: %s\n", text.c_str());
+  Sys().MessageBox(text.c_str(), "zephview-dev", MB_SETFOREGROUND | MB_ICONERROR);
+}
+
+}  // namespace
+
 template <typename Command>
 void System::RunGuarded(Command&& command) {
   try {
     command();
   } catch (const Error& e) {
-    std::fprintf(stderr, "zephview-dev: %s\n", e.what());
-    Sys().MessageBox(e.what(), "zephview-dev", MB_SETFOREGROUND | MB_ICONERROR);
+    // The file and the system's reason around the component's text, as at the program's edge.
+    ShowCommandFailure(Describe(e));
+  } catch (const std::bad_alloc&) {
+    ShowCommandFailure("System: Out of memory.");
+  } catch (const std::exception& e) {
+    ShowCommandFailure(e.what());
   }
 }
 

@@ -1,8 +1,8 @@
 # The developer viewer's two writing commands with real keys, over the targets that matter in
 # the current folder. F4: a FIFO under the first name is passed over (opening it to read would
 # hang the viewer) and the next name is written. F5 (Render AVI, MPEG-4 at 25 % size): the
-# video is written through a symbolic link; a read-only video is refused in the error box with
-# the file and the reason, the old file byte for byte as it was, and the viewer exits 1. On a
+# video is written through a symbolic link; a read-only video is refused in a box with the file
+# and the reason, the old file byte for byte as it was, and the viewer goes on. On a
 # full file system (a small tmpfs, as root) F4 says why in the status message and F5 fails
 # with the system's reason, the old video kept.
 source "$(dirname "$0")/lib/common.bash"
@@ -92,12 +92,15 @@ cp "$WORK/run/videos/real.avi" "$WORK/run/$name"
 cp "$WORK/run/$name" "$WORK/old.avi"
 chmod 444 "$WORK/run/$name"
 render_avi
-box=$(window_or_fail "Error message" "$pid" "$WORK/run.err" 30)
+box=$(window_or_fail "zephview-dev" "$pid" "$WORK/run.err" 30)
 press "$box" Return
-wait_exit "$pid" 20
-[ "$RC" = 1 ] || fail "the viewer ended with $RC after the error box, not 1"
-text="Error message: $name: System: Error opening AVI file for writing. (creating the file: SafeWriter: Cannot write the file. (Permission denied))"
+text="zephview-dev: $name: System: Error opening AVI file for writing. (creating the file: SafeWriter: Cannot write the file. (Permission denied))"
+for _ in $(seq 50); do grep -qF "$text" "$WORK/run.err" && break; sleep 0.1; done
 grep -qF "$text" "$WORK/run.err" || { cat "$WORK/run.err"; fail "no \"$text\""; }
+kill -0 "$pid" 2>/dev/null || fail "a failed render ended the viewer"
+press "$id" Escape
+wait_exit "$pid" 20
+[ "$RC" = 0 ] || fail "the viewer ended with $RC after a failed render and Escape, not 0"
 cmp -s "$WORK/old.avi" "$WORK/run/$name" || fail "the read-only video changed"
 
 if mkdir -p "$small" && mount -t tmpfs -o size=256k,mode=0777 tmpfs "$small" 2>/dev/null; then
@@ -113,12 +116,15 @@ if mkdir -p "$small" && mount -t tmpfs -o size=256k,mode=0777 tmpfs "$small" 2>/
     "$WORK/full.err" || { cat "$WORK/full.err"; fail "F4 on a full disk did not say why"; }
   [ ! -e "$small/zephview-01.jpg" ] || fail "F4 left a file on the full disk"
   render_avi
-  box=$(window_or_fail "Error message" "$pid" "$WORK/full.err" 120)
+  box=$(window_or_fail "zephview-dev" "$pid" "$WORK/full.err" 120)
   press "$box" Return
-  wait_exit "$pid" 20
-  [ "$RC" = 1 ] || fail "the viewer ended with $RC after the error box, not 1"
-  grep -F "Error message: $name: System: Error" "$WORK/full.err" | grep -qF "No space left on device" ||
+  for _ in $(seq 50); do grep -qF "zephview-dev: $name: System: Error" "$WORK/full.err" && break; sleep 0.1; done
+  grep -F "zephview-dev: $name: System: Error" "$WORK/full.err" | grep -qF "No space left on device" ||
     { cat "$WORK/full.err"; fail "F5 on a full disk did not give the reason"; }
+  kill -0 "$pid" 2>/dev/null || fail "a failed render ended the viewer"
+  press "$id" Escape
+  wait_exit "$pid" 20
+  [ "$RC" = 0 ] || fail "the viewer ended with $RC after a failed render and Escape, not 0"
   cmp -s "$WORK/old.avi" "$small/$name" || fail "the old video changed on the full disk"
   [ "$(ls "$small" | LC_ALL=C sort | tr '\n' ' ')" = "$name filler " ] || fail "left on the disk: $(ls "$small")"
 else

@@ -101,10 +101,14 @@ int Timeline::LoadLoadingScreen() {
   return 0;
 }
 
+const char* const kNoSoundDeviceMessage = "No sound device: playing on the millisecond clock";
+
 void Timeline::FinishLoading() {
   if (pack && !keepPack) pack->Close();
   StartStream(0);
   startTick = stream ? 0 : Sys().TimeGetTime();
+  if (startTime > 0) SeekTo(startTime);
+  if (lacksSoundDevice) ShowMessage(kNoSoundDeviceMessage);
 }
 
 bool Timeline::LoadNextStep() {

@@ -176,6 +176,7 @@ LRESULT System::OnPaint(HWND hwnd) {
   if (!window) return 0;  // closed: nothing more is drawn
   if (minimized) return Sys().DefWindowProc(hwnd, WM_PAINT, 0, 0);
 
+  bool productionFrame = false;
   if (timeline->GetLoadingScreen() && !g_loadingFinished) {
     if (!fullscreen) {
       Sys().SetWindowStyle(hwnd, WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX);
@@ -185,10 +186,15 @@ LRESULT System::OnPaint(HWND hwnd) {
   } else {
     if (sequenceFile) sequenceFile->Poll();
     timeline->Frame(kFrameRender);
+    productionFrame = true;
     if (overlayVisible) timeline->DrawOverlay();
     timeline->DrawMessage();
   }
   Sys().SwapBuffers(deviceContext);
+  if (productionFrame && framesLeft > 0 && --framesLeft == 0) {
+    quitting = true;
+    Sys().SendMessage(hwnd, WM_CLOSE, 0, 0);
+  }
   return 0;
 }
 

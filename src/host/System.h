@@ -40,6 +40,9 @@ class System : public EffectHost {
   void RenderAvi(FX* effect);
   // Live editing: the timeline plays this sequence file, read again when it changes and on F6.
   void WatchSequenceFile(const std::string& path);
+  // Closes the window after drawing `frames` frames of the production (loading not counted);
+  // 0, the default, plays on (zephview-dev --frames).
+  void CloseAfterFrames(std::uint32_t frames) { framesLeft = frames; }
 
   int GetWidth() const override { return width; }
   int GetHeight() const override { return height; }
@@ -94,4 +97,5 @@ class System : public EffectHost {
   // The viewer paused itself when the window lost the focus (or was minimised): only such a
   // pause is undone when the focus comes back.
   bool pausedForFocus = false;
+  std::uint32_t framesLeft = 0;
 };

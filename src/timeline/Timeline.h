@@ -39,6 +39,9 @@ enum FrameCommand : std::uint32_t {
   kFrameMouse = 7,
 };
 
+// The status message of a developer run whose sound device could not be opened.
+extern const char* const kNoSoundDeviceMessage;
+
 class Timeline : public SequenceTarget {
  public:
   static constexpr std::uint32_t kMaxEffects = 256;
@@ -131,8 +134,16 @@ class Timeline : public SequenceTarget {
   // showFrame puts each drawn panel on screen (the window's buffer swap); without it the
   // panel is only drawn.
   void LoadAllWithDialog(const std::function<void()>& showFrame = {});
-  // Closes the pack, starts the music and takes the start tick (end of loading).
+  // Closes the pack, starts the music and takes the start tick (end of loading), then moves to
+  // the start time when one is set.
   void FinishLoading();
+  // The time playing starts at when loading ends (zephview-dev --start); 0 by default.
+  void SetStartTime(std::uint32_t ms) { startTime = ms; }
+  // With this on, a sound device that cannot be opened is no failure: the production plays on
+  // the millisecond clock, and the status message says so when playing starts (the developer
+  // viewer). Off, the device's error text is raised as ever.
+  void PlayWithoutSoundDevice(bool on) { withoutSoundDevice = on; }
+  bool LacksSoundDevice() const { return lacksSoundDevice; }
 
   // ---- status message and console ----
   void ShowMessage(const char* text);
@@ -237,6 +248,8 @@ class Timeline : public SequenceTarget {
   std::vector<std::unique_ptr<FX>> ownedEffects;
   std::uint32_t aspectMode = 0;
   std::uint32_t loadedCount = 0;
+  std::uint32_t startTime = 0;
+  bool withoutSoundDevice = false, lacksSoundDevice = false;
   bool keepPack = false;
   std::string musicName;
   MusicOpener musicOpener;

@@ -55,8 +55,9 @@ OfflineRender::OfflineRender(const OfflineRenderSettings& s) : settings(s) {
   const std::string& cmd = settings.command;
   AllowOffscreenWindows();  // with no display, the frames are drawn off-screen
 
-  // With -q, what the loaders and effects print while loading goes nowhere.
-  LoadingOutput output(settings.quiet);
+  // With -q, what the loaders and effects print while loading and drawing goes nowhere.
+  quietOutput = std::make_unique<LoadingOutput>(settings.quiet);
+  const LoadingOutput& output = *quietOutput;
   pack = std::make_unique<Slacker>(false);
   pack->Open(settings.packPath.c_str());
   timeline = std::make_unique<Timeline>();
@@ -94,6 +95,7 @@ OfflineRender::~OfflineRender() {
   window.reset();
   timeline.reset();
   pack.reset();
+  quietOutput.reset();
 }
 
 std::uint32_t OfflineRender::MusicStreamStart() const {

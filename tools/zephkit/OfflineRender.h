@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+class LoadingOutput;
 class Slacker;
 class System;
 class Timeline;
@@ -23,7 +24,7 @@ struct OfflineRenderSettings {
   std::uint32_t width = 800, height = 600;
   std::uint32_t aspect = 3;  // 1 4:3, 2 16:9, 3 2.35:1
   bool keepMusic = false;    // copy the audio block's music entry before the pack is closed
-  bool quiet = false;        // -q: nothing of what the loaders print while loading
+  bool quiet = false;        // -q: nothing of what the loaders and effects print on standard output
 };
 
 // The player's own sequence entry.
@@ -67,6 +68,7 @@ class OfflineRender {
 
  private:
   OfflineRenderSettings settings;
+  std::unique_ptr<LoadingOutput> quietOutput;  // -q: standard output points nowhere while this lives
   // Tear-down order as in the player: the window object, the timeline, the pack.
   std::unique_ptr<Slacker> pack;
   std::unique_ptr<Timeline> timeline;

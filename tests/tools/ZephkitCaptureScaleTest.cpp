@@ -52,6 +52,14 @@ std::vector<std::string> Capture(const std::string& out, const std::string& from
 
 bool Ready() { return std::filesystem::exists(kPack); }
 
+// The sanitizer build checks the code paths with the join and the interruption; the many whole
+// captures of the frame comparisons are left to the plain build.
+#ifdef ZEPH_SANITIZE_BUILD
+#define SKIP_IN_SANITIZER_BUILD() GTEST_SKIP() << "many captures: left to the plain build"
+#else
+#define SKIP_IN_SANITIZER_BUILD() (void)0
+#endif
+
 // The share of channel values that differ between two pictures, and the largest difference.
 void Compare(const std::string& a, const std::string& b, double* share, int* largest) {
   std::size_t differ = 0;
@@ -68,6 +76,7 @@ void Compare(const std::string& a, const std::string& b, double* share, int* lar
 // silo fields before it (with the warm-up before): frame i of every split drawn with --exact is
 // frame i of one process, byte for byte, and the music is the same too.
 TEST(ZephkitCaptureScale, JobsGiveTheFramesOfOneProcess) {
+  SKIP_IN_SANITIZER_BUILD();
   if (!Ready()) GTEST_SKIP() << "no production pack " << kPack << " (build target production)";
   ScratchDir dir;
   const auto one = Capture(dir / "one.mkv", "39000", "41000", {"--jobs", "1"});
@@ -97,6 +106,7 @@ struct MidBlock {
 };
 
 TEST(ZephkitCaptureScale, SegmentsStartInTheStateOfOneProcess) {
+  SKIP_IN_SANITIZER_BUILD();
   if (!Ready()) GTEST_SKIP() << "no production pack " << kPack << " (build target production)";
   const MidBlock cases[] = {
       {"chat typing out (Story 2)", "9400", "11000", 0.0},

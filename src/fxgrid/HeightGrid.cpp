@@ -55,6 +55,13 @@ GridColour HeightGrid::RevealCell(std::int32_t e, double time, const GridColour&
   return colour;
 }
 
+void HeightGrid::AdvanceReveal(double time) {
+  // The colours chosen do not steer the sweep: only the cells visited, in order, and the time.
+  GridColour previous{};
+  const std::int32_t cells = static_cast<std::int32_t>(rows * cols);
+  for (std::int32_t e = 0; e < cells; ++e) previous = RevealCell(e, time, GridColour{}, previous);
+}
+
 void HeightGrid::DrawGrid(double time, const float* u, const float* v, bool reveal, const TexCoordScale& scale) {
   const float dx = (x1 - x0) / static_cast<float>(cols + 1);
   const float dy = (y1 - y0) / static_cast<float>(rows + 1);

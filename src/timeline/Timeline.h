@@ -113,6 +113,13 @@ class Timeline : public SequenceTarget {
 
   // ---- dispatch ----
   void Frame(std::uint32_t command, std::uint32_t parameter = 0, const MSG* pointer = nullptr);
+  // A render frame at time t without drawing it (a paused clock is set to t): every block
+  // active then gets its mode and opacity as for drawing, and its effect's Replay the block's
+  // effect time, in sequence order. What the effects carry to later frames ends up as a
+  // drawn frame leaves it; no OpenGL call is made and the current effect stays as it is.
+  void ReplayFrame(std::uint32_t t);
+  // The blocks active at time t, in sequence order (those with an effect).
+  std::vector<std::uint32_t> ActiveBlocks(std::uint32_t t) const;
 
   // ---- music ----
   void OpenStream(const char* name, Slacker* pack) override;
@@ -200,6 +207,8 @@ class Timeline : public SequenceTarget {
 
  private:
   void RenderBlocks(const std::vector<std::uint32_t>& active);
+  // The opacity of block b at now; fading when a fade is under way.
+  double BlockOpacity(const TimelineBlock& b, bool& fading) const;
   void AfterSeek();
   // Sets the clock so that it shows t from here on, for the stream there is now (or the tick).
   void AnchorClock(std::uint32_t t);

@@ -56,4 +56,8 @@ class HeightGrid {
   std::vector<float> heights;  // (cols + 1) * (rows + 1), row-major
   float revealLevel = 0.0f;
   std::int32_t revealCell = 0;
+
+ private:
+  // What DrawGrid hands to GL, kept from one frame to the next.
+  std::vector<float> positions, texCoords, colours;
 };

@@ -110,7 +110,7 @@ TEST(ZephkitCaptureScale, SegmentsStartInTheStateOfOneProcess) {
   if (!Ready()) GTEST_SKIP() << "no production pack " << kPack << " (build target production)";
   const MidBlock cases[] = {
       {"chat typing out (Story 2)", "9400", "11000", 0.0},
-      {"grid revealing its picture (Grid 3)", "40000", "41600", 0.01},
+      {"grid revealing its picture (Grid 3)", "40000", "41600", 0.0},
       {"galaxies after a rebuild, stepped once a frame (Nbody 2)", "68400", "70000", 0.0},
       {"particles 6 keeping the accelerations of particles 3", "176400", "178000", 0.0},
       {"wobbler 7 alone: its carried colour flag and wire frame", "164400", "166000", 0.0},

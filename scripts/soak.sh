@@ -53,7 +53,7 @@ loop_s=$(( (length_ms + 999) / 1000 + 1 ))
 if [ -z "$display" ]; then
   for n in $(seq 140 180); do [ -e "/tmp/.X${n}-lock" ] || { display=":$n"; break; }; done
 fi
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb "$display" -noreset -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
 export DISPLAY=$display SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done

@@ -60,7 +60,7 @@ cc -shared -fPIC -o "$logs/hwy/libhwy.so.1" "$logs/hwy/stub.c" -Wl,--version-scr
 if [ -z "$display" ]; then
   for n in $(seq 140 180); do [ -e "/tmp/.X${n}-lock" ] || { display=":$n"; break; }; done
 fi
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb "$display" -noreset -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
 export DISPLAY=$display SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done

@@ -21,6 +21,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <memory>
@@ -596,10 +597,36 @@ class SdlPlatform final : public Platform {
     // The program handles losing the focus in full screen itself (it restores the desktop
     // mode and minimises the window).
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) return false;
+    if (!InitNamedDisplay()) return false;
     SDL_DisableScreenSaver();
     videoOk_ = true;
     return true;
+  }
+
+  // Starts SDL's video on the display the environment names. When that display does not answer,
+  // SDL quietly falls back to its off-screen driver: a program would then run with no window
+  // anyone can see. An X server refuses connections for a moment while it resets (Xvfb does when
+  // its last client leaves), so the connection is tried again for a while before giving up.
+  bool InitNamedDisplay() {
+    const bool named = !EnvSet("SDL_VIDEODRIVER");
+    for (int attempt = 0;; ++attempt) {
+      if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) return false;
+      const char* driver = SDL_GetCurrentVideoDriver();
+      if (!named || g_offscreen || !driver ||
+          (std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0))
+        return true;
+      if (g_offscreenAllowed) {  // drawing off-line: its own windows give the same pixels
+        g_offscreen = true;
+        return true;
+      }
+      SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_TIMER);
+      if (attempt == 20) break;
+      SDL_Delay(100);
+    }
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) display = std::getenv("WAYLAND_DISPLAY");
+    std::fprintf(stderr, "cannot open display %s\n", display ? display : "");
+    return false;
   }
 
   PlatformWindow* Find(HWND hwnd) const {

@@ -69,6 +69,21 @@ rc=0
 [ "$rc" = 1 ] || fail "headless dev: exit code $rc, not 1"
 [ "$(grep -cF "Error message: ZUL-Silo.zul: Slacker: Error opening the pack file for reading." "$WORK/headless2.err")" = 1 ] \
   || { cat "$WORK/headless2.err"; fail "headless dev: expected the pack text once"; }
+note "a display that does not answer: the developer viewer says so and ends, with no hidden window"
+n=500; while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
+mkdir -p "$WORK/nodisplay"; make_pack "$WORK/nodisplay"
+rc=0
+(cd "$WORK/nodisplay" && DISPLAY=":$n" timeout 60 "$BIN/zephview-dev" --mode 0 --window) \
+  >"$WORK/nodisplay.out" 2>"$WORK/nodisplay.err" || rc=$?
+[ "$rc" = 1 ] || { cat "$WORK/nodisplay.err"; fail "no display: exit code $rc, not 1"; }
+grep -qxF "cannot open display :$n" "$WORK/nodisplay.err" || { cat "$WORK/nodisplay.err"; fail "no display: no text"; }
+grep -qF "Error message: System: Error creating window." "$WORK/nodisplay.err" ||
+  { cat "$WORK/nodisplay.err"; fail "no display: no window error"; }
+note "an off-line program draws there all the same"
+rc=0
+(cd "$WORK/nodisplay" && DISPLAY=":$n" "$BIN/zephkit" render --pack ZUL-Silo.zul --time 1000 --size 320x240 -o "$WORK/nodisplay.png" -q) \
+  2>"$WORK/nodisplay-render.err" || rc=$?
+[ "$rc" = 0 ] && [ -s "$WORK/nodisplay.png" ] || { cat "$WORK/nodisplay-render.err"; fail "render with no display: exit code $rc"; }
 note "--help onto a standard output that cannot be written fails and says so"
 rc=0
 "$BIN/zephview-dev" --help >/dev/full 2>"$WORK/help.err" || rc=$?

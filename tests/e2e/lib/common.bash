@@ -50,7 +50,7 @@ own_display() {
   mkfifo "$fifo"
   exec {lock}>/tmp/zeph-e2e-xvfb.lock
   flock -w 60 "$lock" || fail "another scenario holds the Xvfb start-up lock"
-  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$fifo" {lock}>&- >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -noreset -screen 0 "$screen" -nolisten tcp 3>"$fifo" {lock}>&- >/dev/null 2>&1 &
   PIDS+=("$!")
   read -r -t 30 n <"$fifo" || true
   [ -n "$n" ] || fail "could not start an Xvfb of its own"

@@ -48,10 +48,12 @@ elapsed_ms=$(( ($(date +%s%N) - started) / 1000000 ))
 playing_ms=$(( elapsed_ms - length_ms ))
 note "playback began ${playing_ms} ms after the window appeared"
 note "$(ls "$WORK/looks" | wc -l) looks taken"
-# lit PNG -> "mean spread" of the scope, the middle band of the window between the letterbox bars
+# lit PNG -> "brightest spread" of the scope, the middle band of the window between the
+# letterbox bars: its brightest pixel and the spread of its grey levels. (A night scene of
+# stars is dark on average, a mean of 0.005, yet far from black: black is no pixel lit.)
 lit() {
   convert "$1" -gravity center -crop 100%x40%+0+0 +repage -colorspace Gray \
-    -format '%[fx:mean] %[fx:standard_deviation]\n' info:
+    -format '%[fx:maxima] %[fx:standard_deviation]\n' info:
 }
 # A busy machine can hold the screen grabs up for seconds, leaving a time with no look near it:
 # that says nothing of the player, so a few such times are passed over (and named); more mean
@@ -60,7 +62,7 @@ missing=0
 for ((k = 0; k < 20; k++)); do
   at_ms=$(( 8000 + k * (length_ms - 16000) / 19 ))
   want=$(( playing_ms + at_ms ))
-  # The looks within 1.5 s of the time; the brightest of them counts. (A cut may show a dark
+  # The looks within 1.5 s of the time; the liveliest of them counts. (A cut may show a dark
   # frame or two and a fade passes through black: what must not happen is seconds of it.)
   shots=$(ls "$WORK/looks" | sed 's/\.png$//' | awk -v w="$want" '{ d = $1 - w; if (d < 0) d = -d; if (d <= 1500) print $1 }')
   if [ -z "$shots" ]; then
@@ -72,13 +74,13 @@ for ((k = 0; k < 20; k++)); do
     note "look $k at ${at_ms} ms: none taken within 1.5 s of it, passed over"
     continue
   fi
-  best="" mean=0 spread=0
+  best="" bright=0 spread=0
   for shot in $shots; do
     read -r m s < <(lit "$WORK/looks/$shot.png")
-    if [ -z "$best" ] || awk -v a="$m" -v b="$mean" 'BEGIN { exit !(a > b) }'; then best=$shot mean=$m spread=$s; fi
+    if [ -z "$best" ] || awk -v a="$s" -v b="$spread" 'BEGIN { exit !(a > b) }'; then best=$shot bright=$m spread=$s; fi
   done
-  note "look $k at ${at_ms} ms: mean $mean, spread $spread ($(echo $shots | wc -w) looks near it)"
-  awk -v m="$mean" 'BEGIN { exit !(m > 0.01) }' || fail "the picture is black around ${at_ms} ms ($best.png)"
+  note "look $k at ${at_ms} ms: brightest $bright, spread $spread ($(echo $shots | wc -w) looks near it)"
+  awk -v m="$bright" 'BEGIN { exit !(m > 0.1) }' || fail "the picture is black around ${at_ms} ms ($best.png)"
   awk -v s="$spread" 'BEGIN { exit !(s > 0.01) }' || fail "the picture is one flat colour around ${at_ms} ms ($best.png)"
 done
 note "ended after ${elapsed_ms} ms from the window's appearance, exit code $rc"

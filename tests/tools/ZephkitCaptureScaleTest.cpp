@@ -73,8 +73,8 @@ void Compare(const std::string& a, const std::string& b, double* share, int* lar
 }
 
 // 2 s from the grid's first picture reveal, through the last frames of the particles and the
-// silo fields before it (with the warm-up before): frame i of every split drawn with --exact is
-// frame i of one process, byte for byte, and the music is the same too.
+// silo fields before it (with the warm-up before): frame i of every split (one of them drawn with
+// --exact) is frame i of one process, byte for byte, and the music is the same too.
 TEST(ZephkitCaptureScale, JobsGiveTheFramesOfOneProcess) {
   SKIP_IN_SANITIZER_BUILD();
   if (!Ready()) GTEST_SKIP() << "no production pack " << kPack << " (build target production)";
@@ -84,7 +84,9 @@ TEST(ZephkitCaptureScale, JobsGiveTheFramesOfOneProcess) {
   const auto music = RunProgram({"ffmpeg", "-v", "error", "-i", dir / "one.mkv", "-map", "0:a", "-f", "s16le", "-"});
   for (const char* jobs : {"2", "5", "16"}) {
     const std::string out = dir / (std::string("jobs") + jobs + ".mkv");
-    const auto split = Capture(out, "39000", "41000", {"--jobs", jobs, "--exact"});
+    std::vector<std::string> options = {"--jobs", jobs};
+    if (std::string(jobs) == "5") options.push_back("--exact");
+    const auto split = Capture(out, "39000", "41000", options);
     ASSERT_EQ(split.size(), one.size()) << jobs << " jobs";
     for (std::size_t i = 0; i < one.size(); ++i) EXPECT_TRUE(split[i] == one[i]) << "frame " << i << ", " << jobs << " jobs";
     const auto sound = RunProgram({"ffmpeg", "-v", "error", "-i", out, "-map", "0:a", "-f", "s16le", "-"});
@@ -95,9 +97,8 @@ TEST(ZephkitCaptureScale, JobsGiveTheFramesOfOneProcess) {
 
 // A segment that starts in the middle of a block of each effect that carries state from frame to
 // frame, replayed from the start of the production without drawing: its frames are the ones one
-// process draws, byte for byte. Only where a primitive large enough to wrap around the software
-// renderer's vertex buffer is drawn (the grid's 4000 quads, see --help) may a few values of a
-// frame move by a shade; a state that was not carried over moves far more of them.
+// process draws, byte for byte (the grid once drew its 4000 quads one vertex at a time, and the
+// software renderer's buffer they wrapped around shifted a few values by a shade).
 struct MidBlock {
   const char* what;
   const char* from;

@@ -18,6 +18,7 @@
 
 #include "Commands.h"
 #include "FileUtil.h"
+#include "SilentHost.h"
 #include "fx/EffectHost.h"
 #include "fx/FX.h"
 #include "resources/Slacker.h"
@@ -26,19 +27,6 @@
 
 namespace {
 
-// The effects are constructed as the player constructs them, and some refuse to be made
-// without a window: they get this one, an 800 x 600 window with the wide scope that never
-// draws.
-class InspectionHost final : public EffectHost {
- public:
-  int GetWidth() const override { return 800; }
-  int GetHeight() const override { return 600; }
-  std::uint32_t GetScopeWidth() const override { return 800; }
-  std::uint32_t GetScopeHeight() const override { return 340; }
-  void RestoreScopeViewport() override {}
-  std::uint32_t GetTime() const override { return 0; }
-  void ShowMessage(const char*) override {}
-};
 
 const char kUsage[] =
     "usage: zephkit edl dump FILE\n"
@@ -75,7 +63,7 @@ int Dump(const Args& args) {
   }
 
   Timeline timeline;
-  InspectionHost host;
+  SilentHost host;
   EDLLoader loader;
   loader.SetOpenMusic(false);
   {

@@ -11,6 +11,7 @@
 
 #include "Commands.h"
 #include "FileUtil.h"
+#include "SilentHost.h"
 #include "base/Error.h"
 #include "fx/EffectHost.h"
 #include "fx/FX.h"
@@ -52,23 +53,6 @@ int SetStandardOutputAside() {
     throw Error("cannot write to standard output", "", Error::ReasonOf(errno));
   return data;
 }
-
-namespace {
-
-// The effects are constructed as the player constructs them; some want a window: this one
-// never draws.
-class SilentHost final : public EffectHost {
- public:
-  int GetWidth() const override { return 800; }
-  int GetHeight() const override { return 600; }
-  std::uint32_t GetScopeWidth() const override { return 800; }
-  std::uint32_t GetScopeHeight() const override { return 340; }
-  void RestoreScopeViewport() override {}
-  std::uint32_t GetTime() const override { return 0; }
-  void ShowMessage(const char*) override {}
-};
-
-}  // namespace
 
 std::uint32_t ProductionLength(const std::string& packPath, const std::string& sequence) {
   LoadingOutput output(true);

@@ -622,8 +622,12 @@ bool JoinVideoFiles(const VideoJoinSettings& settings, std::string* error) {
     if (!audioReader->Open(settings.files[settings.audioFrom], error)) return false;
   }
   bool audioDone = !audioIn;
+  double audioAt = -1.0;  // the time of the last sound packet written
+  // Writes the sound up to the first packet past `seconds` (that one included): a call for a
+  // time the sound has already passed writes nothing, or the sound would run ahead of the
+  // pictures by a packet per frame.
   const auto audioUpTo = [&](double seconds) -> int {
-    while (!audioDone) {
+    while (!audioDone && audioAt <= seconds) {
       int r = av_read_frame(audioReader->format, packet);
       if (r == AVERROR_EOF) {
         audioDone = true;
@@ -639,7 +643,7 @@ bool JoinVideoFiles(const VideoJoinSettings& settings, std::string* error) {
       av_packet_rescale_ts(packet, tb, out.audioStream->time_base);
       r = write(out.audioStream);
       if (r < 0) return r;
-      if (at > seconds) break;
+      audioAt = at;
     }
     return 0;
   };

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -52,6 +53,29 @@ std::vector<std::string> Capture(const std::string& out, const std::string& from
 
 bool Ready() { return std::filesystem::exists(kPack); }
 
+// How far, in seconds, the sound runs ahead of the pictures in the file's packet order: the
+// largest lead of a sound packet over the last picture before it. (A player reads the file in
+// that order: a lead of seconds is seconds of sound to hold.)
+double SoundLead(const std::string& path) {
+  const auto r = RunProgram({"ffprobe", "-v", "error", "-show_entries", "packet=codec_type,pts_time", "-of", "csv=p=0",
+                             path});
+  EXPECT_EQ(r.status, 0) << r.err;
+  double picture = 0.0, lead = 0.0;
+  std::size_t at = 0;
+  while (at < r.out.size()) {
+    std::size_t end = r.out.find('\n', at);
+    if (end == std::string::npos) end = r.out.size();
+    const std::string line = r.out.substr(at, end - at);
+    at = end + 1;
+    const std::size_t comma = line.find(',');
+    if (comma == std::string::npos) continue;
+    const double time = std::atof(line.c_str() + comma + 1);
+    if (line.compare(0, comma, "video") == 0) picture = time;
+    else lead = std::max(lead, time - picture);
+  }
+  return lead;
+}
+
 // The sanitizer build checks the code paths with the join and the interruption; the many whole
 // captures of the frame comparisons are left to the plain build.
 #ifdef ZEPH_SANITIZE_BUILD
@@ -93,6 +117,11 @@ TEST(ZephkitCaptureScale, JobsGiveTheFramesOfOneProcess) {
     EXPECT_TRUE(sound.out == music.out) << jobs << " jobs";
     EXPECT_FALSE(std::filesystem::exists(out + ".parts")) << "parts left behind";
   }
+  // The joined sound goes along with the pictures, as in the file of one process, also where
+  // it is longer than the muxer's interleaving window (10 s).
+  const std::string joined = dir / "long.mkv";
+  Capture(joined, "20000", "50000", {"--jobs", "2"});
+  EXPECT_LE(SoundLead(joined), 0.5);
 }
 
 // A segment that starts in the middle of a block of each effect that carries state from frame to

@@ -25,11 +25,18 @@ const char* const kLoadingImageName = "C:\\Trabalho\\demodata\\images\\QOR\\Load
 const char* const kWindowName = "zephview";
 
 const char* const kDevUsage =
-    "usage: zephview-dev [--pack FILE] [--sequence ENTRY | --sequence-file PATH] [--loading ENTRY]\n"
+    "usage: zephview-dev [--pack FILE | --content MANIFEST] [--sequence ENTRY | --sequence-file PATH]\n"
+    "                    [--loading ENTRY]\n"
     "                    [--mode N (--window | --fullscreen)] [-q] [--help] [--version]\n"
     "\n"
     "Developer viewer: plays a production with the viewer's keys and menu.\n"
     "  --pack FILE       resource pack to play (default: ZUL-Silo.zul)\n"
+    "  --content MANIFEST\n"
+    "                    play the production from its own files: the NAME<TAB>FILE lines of\n"
+    "                    MANIFEST (as zephkit generate and pack extract --all write it) stand\n"
+    "                    in for the pack. Every file is watched: a change reloads what uses\n"
+    "                    it (effects, music, sequence), keeping the time and the pause state;\n"
+    "                    a file that fails keeps its old data and shows why; F6 reloads all\n"
     "  --sequence ENTRY  sequence entry inside the pack\n"
     "  --sequence-file PATH\n"
     "                    play the sequence text of this file (pictures, music and scenes\n"
@@ -75,7 +82,12 @@ int RunPlayer(const PlayerOptions& options) {
 
     timeline = std::make_unique<Timeline>();
     pack = std::make_unique<Slacker>(false);
-    pack->Open(options.packFile.c_str());
+    if (options.contentManifest.empty()) {
+      pack->Open(options.packFile.c_str());
+    } else {
+      pack->OpenManifest(options.contentManifest);
+      timeline->KeepPackOpen(true);  // the files are read again while the production plays
+    }
     window = std::make_unique<System>(kWindowName, static_cast<int>(mode.width), static_cast<int>(mode.height),
                                       static_cast<int>(mode.bits), fullscreen, timeline.get());
     const char* loadingEntry = options.loadingEntry.empty() ? nullptr : options.loadingEntry.c_str();
@@ -89,6 +101,8 @@ int RunPlayer(const PlayerOptions& options) {
                                  pack.get(), window.get());
       window->WatchSequenceFile(options.sequenceFile);
     }
+    if (!options.contentManifest.empty())
+      window->WatchContent(options.contentManifest, options.sequenceFile.empty() ? options.sequenceEntry : "", *pack);
     window->Run();
 
     window.reset();
@@ -112,11 +126,12 @@ int RunPlayer(const PlayerOptions& options) {
 bool ParseDevArguments(int argc, const char* const* argv, PlayerOptions& options, bool& wantHelp,
                        std::string& error) {
   wantHelp = false;
-  bool window = false, full = false, sawSequence = false;
+  bool window = false, full = false, sawSequence = false, sawPack = false;
   std::string modeText;
   bool haveMode = false;
   CommandLine line("zephview-dev", "", kDevUsage);
-  line.Value("--pack", &options.packFile)
+  line.Value("--pack", &options.packFile, &sawPack)
+      .Value("--content", &options.contentManifest)
       .Value("--sequence", &options.sequenceEntry, &sawSequence)
       .Value("--sequence-file", &options.sequenceFile)
       .Value("--loading", &options.loadingEntry)
@@ -144,6 +159,10 @@ bool ParseDevArguments(int argc, const char* const* argv, PlayerOptions& options
   }
   if (sawSequence && !options.sequenceFile.empty()) {
     error = "--sequence and --sequence-file exclude each other";
+    return false;
+  }
+  if (sawPack && !options.contentManifest.empty()) {
+    error = "--pack and --content exclude each other";
     return false;
   }
   if (window && full) {

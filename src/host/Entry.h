@@ -20,6 +20,9 @@ struct PlayerOptions {
   // A sequence file on disk played instead of the sequence entry, and read again whenever it
   // changes (live editing); empty for the pack's own sequence.
   std::string sequenceFile;
+  // A manifest (NAME<TAB>FILE lines) whose files stand in for the pack, each watched and
+  // reloaded when it changes; empty to play the pack.
+  std::string contentManifest;
   bool quiet = false;        // -q: standard output (the loaders' progress lines) goes nowhere
 };
 

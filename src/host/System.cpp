@@ -11,6 +11,7 @@
 
 #include "base/Error.h"
 #include "host/DevCommands.h"
+#include "host/LiveContent.h"
 #include "host/SequenceFile.h"
 #include "platform/Platform.h"
 #include "text/Text.h"
@@ -75,6 +76,10 @@ System::~System() {
 
 void System::WatchSequenceFile(const std::string& path) {
   sequenceFile = std::make_unique<SequenceFile>(path, *timeline, this);
+}
+
+void System::WatchContent(const std::string& manifestPath, const std::string& sequenceEntry, Slacker& pack) {
+  liveContent = std::make_unique<LiveContent>(manifestPath, sequenceEntry, pack, *timeline, this);
 }
 
 std::uint32_t System::GetScopeWidth() const { return timeline->GetScopeWidth(); }
@@ -183,12 +188,14 @@ LRESULT System::OnPaint(HWND hwnd) {
     }
     g_loadingFinished = timeline->LoadNextStep();
   } else {
+    if (liveContent) liveContent->Poll();
     if (sequenceFile) sequenceFile->Poll();
     timeline->Frame(kFrameRender);
     if (overlayVisible) timeline->DrawOverlay();
     timeline->DrawMessage();
   }
   Sys().SwapBuffers(deviceContext);
+  if (liveContent) liveContent->FrameShown();
   return 0;
 }
 
@@ -244,7 +251,10 @@ LRESULT System::OnKeyDown(HWND hwnd, WPARAM wParam, LPARAM lParam) {
     case kKeyF5: RunGuarded([this] { RenderAvi(timeline->GetCurrentEffect()); }); break;
     case kKeyF6:
       // Not while the loading screen still loads the effects one by one.
-      if (sequenceFile && (!timeline->GetLoadingScreen() || g_loadingFinished)) sequenceFile->Reload();
+      if (!timeline->GetLoadingScreen() || g_loadingFinished) {
+        if (liveContent) liveContent->ReloadAll();
+        if (sequenceFile) sequenceFile->Reload();
+      }
       break;
     case kKeyUp: ChangeSpeed(*timeline, 0.1, false); break;
     case kKeyLeft:

@@ -13,7 +13,9 @@
 #include "platform/Win32Defs.h"
 
 class FX;
+class LiveContent;
 class SequenceFile;
+class Slacker;
 class Timeline;
 
 class System : public EffectHost {
@@ -40,6 +42,10 @@ class System : public EffectHost {
   void RenderAvi(FX* effect);
   // Live editing: the timeline plays this sequence file, read again when it changes and on F6.
   void WatchSequenceFile(const std::string& path);
+  // Live authoring: the production plays from the files of this manifest (the pack stands in
+  // for them), each reloaded with what depends on it when it changes, everything on F6.
+  // sequenceEntry is "" when a sequence file is watched instead.
+  void WatchContent(const std::string& manifestPath, const std::string& sequenceEntry, Slacker& pack);
 
   int GetWidth() const override { return width; }
   int GetHeight() const override { return height; }
@@ -91,6 +97,7 @@ class System : public EffectHost {
   WINDOWPLACEMENT placement{};
   Timeline* timeline = nullptr;
   std::unique_ptr<SequenceFile> sequenceFile;
+  std::unique_ptr<LiveContent> liveContent;
   // The viewer paused itself when the window lost the focus (or was minimised): only such a
   // pause is undone when the focus comes back.
   bool pausedForFocus = false;

@@ -82,6 +82,7 @@ void Timeline::OpenStream(const char* name, Slacker* p) {
   if (stream) return;
   AttachStream(musicOpener ? musicOpener(name, p) : OpenMusic(name, p));
   musicName = name ? name : "";
+  pendingLookups.clear();  // the music's entry is no effect's
 }
 
 std::unique_ptr<MusicStream> OpenMusic(const char* name, Slacker* p) {

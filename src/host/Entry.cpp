@@ -94,6 +94,8 @@ int RunPlayer(const PlayerOptions& options) {
     if (options.sequenceFile.empty()) {
       timeline->LoadSequence(options.sequenceEntry.c_str(), loadingEntry, options.releaseMode, pack.get(),
                              window.get());
+      if (const Packfile* entry = pack->Lookup(options.sequenceEntry); entry && entry->GetData())
+        window->SetSequenceText(std::string(reinterpret_cast<const char*>(entry->GetData()), entry->GetSize()));
     } else {
       // Live editing: effects that a reloaded sequence adds load from the pack later on.
       timeline->KeepPackOpen(true);

@@ -17,6 +17,7 @@ class LiveContent;
 class SequenceFile;
 class Slacker;
 class Timeline;
+class TimelinePanel;
 
 class System : public EffectHost {
  public:
@@ -46,6 +47,14 @@ class System : public EffectHost {
   // for them), each reloaded with what depends on it when it changes, everything on F6.
   // sequenceEntry is "" when a sequence file is watched instead.
   void WatchContent(const std::string& manifestPath, const std::string& sequenceEntry, Slacker& pack);
+  // The sequence's text as the pack holds it (the lines the timeline panel shows on blocks when
+  // the sequence is no file).
+  void SetSequenceText(std::string text) { sequenceText = std::move(text); }
+  // The timeline panel (F8, the Timeline menu): shown or hidden.
+  void ToggleTimelinePanel();
+  bool TimelinePanelVisible() const;
+  // The sequence file edits of the panel are written to ("" when the sequence is no file).
+  std::string SequenceFilePath() const;
 
   int GetWidth() const override { return width; }
   int GetHeight() const override { return height; }
@@ -98,6 +107,9 @@ class System : public EffectHost {
   Timeline* timeline = nullptr;
   std::unique_ptr<SequenceFile> sequenceFile;
   std::unique_ptr<LiveContent> liveContent;
+  std::unique_ptr<TimelinePanel> panel;  // made when first shown
+  std::string sequenceText;
+  bool ctrlDown = false;  // Ctrl is held (Ctrl+Z undoes the panel's last edit)
   // The viewer paused itself when the window lost the focus (or was minimised): only such a
   // pause is undone when the focus comes back.
   bool pausedForFocus = false;

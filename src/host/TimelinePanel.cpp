@@ -333,7 +333,8 @@ void TimelinePanel::Commit() {
     droppedLength = length;
     droppedTick = Sys().TimeGetTime();
     cached = false;
-    Say(timeline, "Block " + std::to_string(block + 1) + ": " + Seconds(static_cast<double>(start)) + " to " +
+    const std::uint32_t number = timeline.GetBlock(static_cast<std::uint32_t>(block))->index;
+    Say(timeline, "Block " + std::to_string(number ? number : static_cast<std::uint32_t>(block) + 1) + ": " + Seconds(static_cast<double>(start)) + " to " +
                       Seconds(static_cast<double>(start + length)));
   } catch (const Error& e) {
     Say(timeline, ::Describe(e));

@@ -9,7 +9,9 @@
 
 namespace {
 
-constexpr std::uint32_t kEvents = IN_CLOSE_WRITE | IN_MOVED_TO | IN_DELETE | IN_MOVED_FROM | IN_CREATE;
+// Written and closed, or moved into place. A file removed is no change to load (an editor that
+// saves by removing and writing anew would show a failure in between).
+constexpr std::uint32_t kEvents = IN_CLOSE_WRITE | IN_MOVED_TO;
 
 // The folder of a path as given ("" for a bare name) and its last component.
 void Split(const std::string& path, std::string* folder, std::string* name) {
@@ -68,9 +70,6 @@ void FileWatch::Drain(std::set<std::string>& out) {
     for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(inotify_event)) <= n;) {
       const inotify_event* e = reinterpret_cast<const inotify_event*>(buffer + at);
       at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
-      // A file created is only taken once written and closed (or at once when it comes by a
-      // hard link or an empty create: the close follows and reports it again, harmlessly).
-      if ((e->mask & IN_CREATE) && !(e->mask & IN_ISDIR)) continue;
       if (e->mask & IN_Q_OVERFLOW) {
         for (const auto& folder : names)
           for (const auto& entry : folder.second) out.insert(entry.second.begin(), entry.second.end());
@@ -97,7 +96,7 @@ std::vector<std::string> FileWatch::Changed(std::uint32_t tick) {
       const Stamp now = Look(path);
       if (now != stamp) {
         stamp = now;
-        changed.insert(path);
+        if (now.exists) changed.insert(path);
       }
     }
   }

@@ -183,6 +183,32 @@ bool LiveContent::Apply(const std::set<std::string>& changed, bool everything) {
       users = timeline.EffectsUsing(good);
     }
     const auto name = [](FX* fx) { return std::string(fx->GetName() ? fx->GetName() : "?"); };
+    // An effect that takes every changed entry it uses in place (one picture of many) is done;
+    // the others are made anew.
+    if (!everything) {
+      std::vector<FX*> remaining;
+      for (FX* fx : users) {
+        const std::set<std::string>* used = timeline.EntriesOf(fx);
+        bool inPlace = used != nullptr;
+        try {
+          for (const std::string& n : good)
+            if (inPlace && used->count(n)) inPlace = fx->ReloadEntry(pack.Lookup(n)->GetName());
+        } catch (const Error& e) {
+          std::set<std::string> bad;
+          for (const std::string& n : good)
+            if (used->count(n)) bad.insert(n);
+          restore(bad);
+          failures.push_back(Describe(e));
+          continue;
+        }
+        if (inPlace) {
+          reloaded.push_back(name(fx));
+        } else {
+          remaining.push_back(fx);
+        }
+      }
+      users = remaining;
+    }
     if (users.size() > 1 && good.size() == 1) {
       // One file: every effect that uses it takes it, or none does.
       try {

@@ -67,7 +67,7 @@ wait_shown() {
   local before=$1 end=$((SECONDS + 30)) t
   while [ "$SECONDS" -le "$end" ]; do
     if [ "$(count_out 'On screen at')" -gt "$before" ]; then
-      t=$(grep -F 'On screen at' "$WORK/run.out" | sed -n "$((before + 1))p" | awk '{print $4}')
+      t=$(grep -F 'On screen at' "$WORK/run.out" | sed -n "$((before + 1))p" | sed 's/.*On screen at \([0-9]*\).*/\1/')
       LATENCY=$((t - changed))
       return 0
     fi

@@ -26,8 +26,7 @@ const char* const kWindowName = "zephview";
 
 const char* const kDevUsage =
     "usage: zephview-dev [--pack FILE | --content MANIFEST] [--sequence ENTRY | --sequence-file PATH]\n"
-    "                    [--loading ENTRY]\n"
-    "                    [--mode N (--window | --fullscreen)] [-q] [--help] [--version]\n"
+    "                    [--loading ENTRY] [--mode N (--window | --fullscreen)] [-q] [--help] [--version]\n"
     "\n"
     "Developer viewer: plays a production with the viewer's keys and menu.\n"
     "  --pack FILE       resource pack to play (default: ZUL-Silo.zul)\n"
@@ -94,7 +93,9 @@ int RunPlayer(const PlayerOptions& options) {
     if (options.sequenceFile.empty()) {
       timeline->LoadSequence(options.sequenceEntry.c_str(), loadingEntry, options.releaseMode, pack.get(),
                              window.get());
-      if (const Packfile* entry = pack->Lookup(options.sequenceEntry); entry && entry->GetData())
+      // The timeline panel's lines of the blocks (the pack goes when loading ends).
+      const Packfile* entry = options.releaseMode ? nullptr : pack->Lookup(options.sequenceEntry);
+      if (entry && entry->GetData())
         window->SetSequenceText(std::string(reinterpret_cast<const char*>(entry->GetData()), entry->GetSize()));
     } else {
       // Live editing: effects that a reloaded sequence adds load from the pack later on.

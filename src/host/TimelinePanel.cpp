@@ -334,7 +334,8 @@ void TimelinePanel::Commit() {
     droppedTick = Sys().TimeGetTime();
     cached = false;
     const std::uint32_t number = timeline.GetBlock(static_cast<std::uint32_t>(block))->index;
-    Say(timeline, "Block " + std::to_string(number ? number : static_cast<std::uint32_t>(block) + 1) + ": " + Seconds(static_cast<double>(start)) + " to " +
+    const std::uint32_t shown = number ? number : static_cast<std::uint32_t>(block) + 1;
+    Say(timeline, "Block " + std::to_string(shown) + ": " + Seconds(static_cast<double>(start)) + " to " +
                       Seconds(static_cast<double>(start + length)));
   } catch (const Error& e) {
     Say(timeline, ::Describe(e));
@@ -411,8 +412,16 @@ TimelinePanelDesc TimelinePanel::Describe(int width, int height) {
   d.rowHeight = l.rowHeight;
   for (std::int32_t t : tracks) d.rowLabels.push_back("Track " + std::to_string(t));
   const bool editable = sequencePath && !sequencePath().empty();
-  d.title = editable ? "Timeline: click the ruler to seek, drag blocks or their edges to edit, Ctrl+Z undoes"
-                     : "Timeline: click the ruler to seek, the wheel zooms, the middle button pans";
+  // The status line lies under the panel: what it says shows in the panel's first line instead.
+  if (const char* lasting = timeline.GetLastingMessage()) {
+    d.title = lasting;
+    d.titleWarns = true;
+  } else if (const char* message = timeline.GetMessage()) {
+    d.title = message;
+  } else {
+    d.title = editable ? "Timeline: click the ruler to seek, drag blocks or their edges to edit, Ctrl+Z undoes"
+                       : "Timeline: click the ruler to seek, the wheel zooms, the middle button pans";
+  }
 
   // The ruler: a labelled tick at least 60 pixels apart, minor ones between.
   const double msPerPixel = (viewEnd - viewStart) / (l.timeRight - l.timeLeft);

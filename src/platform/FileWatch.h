@@ -3,8 +3,9 @@
 // The folders of the watched files are watched rather than the files themselves: editors save
 // by writing a new file and renaming it over the old name, which a watch on the old file would
 // not see. A file counts as changed once it was written and closed, or moved or renamed into
-// place; one removed does not (until it is back). Where the system's watches cannot be had (none left), the files' sizes and
-// modification times are compared every kPollInterval ms instead.
+// place; one removed does not (until it is back). Where the system's watches cannot be had
+// (none left), the files' sizes and modification times are compared every kPollInterval ms
+// instead.
 #pragma once
 
 #include <cstdint>

@@ -96,7 +96,8 @@ struct TimelinePanelDesc {
   float playhead = -1;                           // x of the time shown; < 0 when outside the axis
   std::vector<float> waveform;                   // 0 .. 1 per pixel column of the axis (empty: none yet)
   std::vector<float> frameTimes;                 // ms, oldest first
-  std::string title;                             // the first line: what the panel offers
+  std::string title;                             // the first line: what the panel offers, or news
+  bool titleWarns = false;                       // the title is a failure (drawn to stand out)
   std::string tooltip;                           // shown at (tooltipX, tooltipY) when not empty
   int tooltipX = 0, tooltipY = 0;
 };

@@ -66,7 +66,8 @@ void TimelinePanelRenderer::Draw(int width, int height, const TimelinePanelDesc&
   const float right = left + static_cast<float>(p.width), bottom = top + static_cast<float>(p.height);
   d->AddRectFilled(ImVec2(left, top), ImVec2(right, bottom), Colour(0.07f, 0.08f, 0.09f, 0.93f));
   d->AddLine(ImVec2(left, top), ImVec2(right, top), Colour(0.45f, 0.47f, 0.52f));
-  d->AddText(ImVec2(left + 6, top + 2), Colour(0.85f, 0.87f, 0.9f), p.title.c_str());
+  d->AddText(ImVec2(left + 6, top + 2), p.titleWarns ? Colour(1.0f, 0.7f, 0.3f) : Colour(0.85f, 0.87f, 0.9f),
+             p.title.c_str());
 
   // The frame time of the last seconds, at the top right.
   if (!p.frameTimes.empty()) {
@@ -81,8 +82,8 @@ void TimelinePanelRenderer::Draw(int width, int height, const TimelinePanelDesc&
     for (std::size_t i = 1; i < n; ++i) {
       const float x0 = gx + gw * static_cast<float>(i - 1) / static_cast<float>(std::max<std::size_t>(n - 1, 1));
       const float x1 = gx + gw * static_cast<float>(i) / static_cast<float>(std::max<std::size_t>(n - 1, 1));
-      d->AddLine(ImVec2(x0, gy + gh - gh * p.frameTimes[i - 1] / most), ImVec2(x1, gy + gh - gh * p.frameTimes[i] / most),
-                 Colour(0.4f, 0.9f, 0.4f));
+      d->AddLine(ImVec2(x0, gy + gh - gh * p.frameTimes[i - 1] / most),
+                 ImVec2(x1, gy + gh - gh * p.frameTimes[i] / most), Colour(0.4f, 0.9f, 0.4f));
     }
     char text[32];
     std::snprintf(text, sizeof text, "%.1f ms", static_cast<double>(p.frameTimes.back()));

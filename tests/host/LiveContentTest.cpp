@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/Error.h"
+#include "host/Entry.h"
 #include "host/LiveContent.h"
 #include "resources/Map.h"
 #include "resources/Slacker.h"
@@ -181,6 +182,28 @@ TEST_F(LiveContentTest, ReloadingEverythingMakesEveryEffectAnew) {
   for (std::uint32_t i = 0; i < tl.GetEffectCount(); ++i) EXPECT_NE(tl.GetEffect(i), before[i]);
   EXPECT_EQ(Message(), "Reloaded everything: Grid, Film, Wobbler, sequence");
   EXPECT_EQ(live->SequencePath(), dir / "seq.txt");
+}
+
+TEST(LiveContentOptions, ContentTakesAManifestInsteadOfAPack) {
+  struct Case {
+    std::vector<const char*> argv;
+    bool ok;
+    std::string manifestOrError;
+  };
+  const Case cases[] = {
+      {{"zephview-dev", "--content", "out/manifest.txt"}, true, "out/manifest.txt"},
+      {{"zephview-dev", "--content=m.txt", "--sequence-file", "edit.txt"}, true, "m.txt"},
+      {{"zephview-dev", "--content"}, false, "--content needs a value"},
+      {{"zephview-dev", "--pack", "x.zul", "--content", "m.txt"}, false, "--pack and --content exclude each other"},
+  };
+  for (const Case& c : cases) {
+    PlayerOptions options;
+    bool help = false;
+    std::string error;
+    const bool ok = ParseDevArguments(static_cast<int>(c.argv.size()), c.argv.data(), options, help, error);
+    EXPECT_EQ(ok, c.ok) << c.manifestOrError;
+    EXPECT_EQ(c.ok ? options.contentManifest : error, c.manifestOrError);
+  }
 }
 
 }  // namespace

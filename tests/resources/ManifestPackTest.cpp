@@ -32,8 +32,8 @@ TEST(ManifestPack, ServesTheListedFilesUnderTheirNamesInOrder) {
   WriteFile(dir / "qor.txt", Text("sequence"));
   WriteFile(dir / "sub/a.jpg", Text("picture"));
   WriteFile(dir / "empty", Bytes());
-  WriteFile(dir / "list.txt", Text("# comment\n\nC:\\demos\\QOR.txt\tqor.txt\r\nfx\\a.jpg\tsub/a.jpg\nflare\tsub/a.jpg\n"
-                                   "none\t" + (dir / "empty") + "\n"));
+  WriteFile(dir / "list.txt", Text("# comment\n\nC:\\demos\\QOR.txt\tqor.txt\r\nfx\\a.jpg\tsub/a.jpg\n"
+                                   "flare\tsub/a.jpg\nnone\t" + (dir / "empty") + "\n"));
   Slacker pack(false);
   pack.OpenManifest(dir / "list.txt");
   ASSERT_EQ(pack.GetEntryCount(), 4u);
@@ -55,7 +55,8 @@ TEST(ManifestPack, RefusesWhatCannotBeServed) {
   const struct {
     std::string manifest, expected;
   } cases[] = {
-      {"x\ta\nX\ta\n", "Slacker: " + (dir / "m.txt") + ":2: the entry name \"X\" is given twice (names match ignoring case)"},
+      {"x\ta\nX\ta\n",
+       "Slacker: " + (dir / "m.txt") + ":2: the entry name \"X\" is given twice (names match ignoring case)"},
       {"x\tmissing\n", (dir / "missing") + ": Slacker: Cannot read an entry's file. (No such file or directory)"},
       {"x\t.\n", (dir / ".") + ": Slacker: Cannot read an entry's file. (Is a directory)"},
       {"no tab\n", (dir / "m.txt") + ":1: expected NAME<TAB>FILE"},

@@ -27,6 +27,8 @@ TEST_PACKAGES=(
   xvfb xauth xdotool x11-utils imagemagick mesa-utils
   # Reading captured videos back in the tests (ffprobe), fuzzing (clang + libFuzzer) and leak checks.
   ffmpeg clang libfuzzer-14-dev valgrind
+  # Spreading a capture's segments as a job scheduler does (tests/e2e/capture_parallel.sh).
+  parallel
   # Checking the installed desktop entries and AppStream metainfo.
   desktop-file-utils appstream
   # Faster rebuilds across several build folders (cmake -DZEPH_CCACHE=ON); optional.

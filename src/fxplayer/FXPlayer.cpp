@@ -131,6 +131,19 @@ void FXPlayer::SelectModeCamera(std::uint32_t mode) {
   }
 }
 
+void FXPlayer::ChooseModeCamera(std::uint32_t mode) {
+  if (!scene || scene->cameraCount == 0) return;
+  scene->GetCamera(mode - 1);  // raises for a mode outside the cameras
+  scene->SelectCamera(mode - 1);
+}
+
+void FXPlayer::Replay(std::uint32_t) {
+  if (!scene) throw Error("FXPlayer :: Scene has not been loaded.");
+  ChooseModeCamera(GetMode());
+  if (HasModeChanged()) Restart();
+  AcknowledgeMode();
+}
+
 void FXPlayer::Render(std::uint32_t time) {
   if (!scene) throw Error("FXPlayer :: Scene has not been loaded.");
   SelectModeCamera(GetMode());

@@ -50,6 +50,11 @@ class FXPlayer : public FX {
   // with this one's fov and hither at the size SetProjection was given: the projection is set
   // when the effect becomes current, before its mode's camera is chosen.
   void SelectModeCamera(std::uint32_t mode);
+  // The same choice without projecting: for Replay, which makes no OpenGL call. The next
+  // SelectModeCamera projects again when the projection was made for another camera.
+  void ChooseModeCamera(std::uint32_t mode);
+  // The camera of the mode and the mode acknowledgement, as Render leaves them.
+  void Replay(std::uint32_t time) override;
 
   Scene* GetScene() const { return scene.get(); }
   std::int32_t GetShading() const { return shading; }

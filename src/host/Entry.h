@@ -2,6 +2,7 @@
 // message loop, tear-down, and the single place where failures are shown.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 // Fixed names of the production.
@@ -24,14 +25,24 @@ struct PlayerOptions {
   // reloaded when it changes; empty to play the pack.
   std::string contentManifest;
   bool quiet = false;        // -q: standard output (the loaders' progress lines) goes nowhere
+  // Developer runs: a window of any size instead of a launcher row (with mode -1); the time
+  // playing starts at; the production frames to draw before closing (0: play on).
+  int width = 0, height = 0;
+  std::uint32_t startMs = 0;
+  std::uint32_t frames = 0;
 };
+
+// A time as the developer viewer takes it: seconds ("90", "12.5"), minutes and seconds
+// ("1:30", "1:30.250") or milliseconds ("1500ms"), to the millisecond. False for anything else.
+bool ParseTimeText(const std::string& text, std::uint32_t* ms);
 
 // Plays a production; returns the program's exit code: 0, and after a failure's box 1 in a
 // developer run (releaseMode off) and 0 in a presentation run.
 int RunPlayer(const PlayerOptions& options);
 
-// Developer viewer arguments: --pack FILE, --sequence ENTRY or --sequence-file PATH, --loading
-// ENTRY, --mode N with --window or --fullscreen, -q, --help, --version (base/CommandLine.h).
+// Developer viewer arguments: the pack as FILE or --pack FILE, --sequence ENTRY or
+// --sequence-file PATH, --loading ENTRY, --mode N or --size WxH with --window or --fullscreen
+// (--size alone: a window), --start TIME, --frames N, -q, --help, --version (base/CommandLine.h).
 // Returns false with a one-line message on bad arguments; sets wantHelp when --help or
 // --version printed their text (raises Error when it could not be written).
 bool ParseDevArguments(int argc, const char* const* argv, PlayerOptions& options, bool& wantHelp,

@@ -203,6 +203,7 @@ LRESULT System::OnPaint(HWND hwnd) {
   if (!window) return 0;  // closed: nothing more is drawn
   if (minimized) return Sys().DefWindowProc(hwnd, WM_PAINT, 0, 0);
 
+  bool productionFrame = false;
   if (timeline->GetLoadingScreen() && !g_loadingFinished) {
     if (!fullscreen) {
       Sys().SetWindowStyle(hwnd, WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX);
@@ -213,6 +214,7 @@ LRESULT System::OnPaint(HWND hwnd) {
     if (liveContent) liveContent->Poll();
     if (sequenceFile) sequenceFile->Poll();
     timeline->Frame(kFrameRender);
+    productionFrame = true;
     if (overlayVisible) timeline->DrawOverlay();
     timeline->DrawMessage();
     // The panel is drawn over the whole window, after the frame and outside the scope.
@@ -224,6 +226,10 @@ LRESULT System::OnPaint(HWND hwnd) {
   }
   Sys().SwapBuffers(deviceContext);
   if (liveContent) liveContent->FrameShown();
+  if (productionFrame && framesLeft > 0 && --framesLeft == 0) {
+    quitting = true;
+    Sys().SendMessage(hwnd, WM_CLOSE, 0, 0);
+  }
   return 0;
 }
 

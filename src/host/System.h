@@ -55,6 +55,9 @@ class System : public EffectHost {
   bool TimelinePanelVisible() const;
   // The sequence file edits of the panel are written to ("" when the sequence is no file).
   std::string SequenceFilePath() const;
+  // Closes the window after drawing `frames` frames of the production (loading not counted);
+  // 0, the default, plays on (zephview-dev --frames).
+  void CloseAfterFrames(std::uint32_t frames) { framesLeft = frames; }
 
   int GetWidth() const override { return width; }
   int GetHeight() const override { return height; }
@@ -113,4 +116,5 @@ class System : public EffectHost {
   // The viewer paused itself when the window lost the focus (or was minimised): only such a
   // pause is undone when the focus comes back.
   bool pausedForFocus = false;
+  std::uint32_t framesLeft = 0;
 };

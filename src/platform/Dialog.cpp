@@ -18,6 +18,7 @@
 #include "platform/DialogKeys.h"
 #include "platform/Overlay.h"
 #include "platform/SdlDialog.h"
+#include "platform/HighDpi.h"
 
 namespace {
 
@@ -355,7 +356,7 @@ int RunSdlDialog(DialogDesc& desc, const std::function<void(const SDL_Event&)>& 
   // display it draws on.
   SDL_Window* window = SDL_CreateWindow(desc.caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                         static_cast<int>(kMaxLabelWidth) + 200, kMeasureHeight,
-                                        SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+                                        SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!window) return -1;
   SDL_GLContext gl = SDL_GL_CreateContext(window);
   if (!gl) {
@@ -372,7 +373,10 @@ int RunSdlDialog(DialogDesc& desc, const std::function<void(const SDL_Event&)>& 
   io.LogFilename = nullptr;
   ApplyStyle();
   const std::string font = DialogFontPath();
-  if (font.empty() || !io.Fonts->AddFontFromFileTTF(font.c_str(), kFontSize)) io.Fonts->AddFontDefault();
+  // Rasterised at the display's pixel scale, drawn at its size in window units.
+  const float scale = PixelScale(window);
+  if (font.empty() || !io.Fonts->AddFontFromFileTTF(font.c_str(), kFontSize * scale)) io.Fonts->AddFontDefault();
+  io.FontGlobalScale = 1.0f / scale;
   ImGui_ImplSDL2_InitForOpenGL(window, gl);
   ImGui_ImplOpenGL2_Init();
 

@@ -9,6 +9,7 @@
 //   window fails cleanly (CreateWindow gives nullptr, ShowDialog -1) and message boxes only
 //   print to standard error.
 #include "platform/SdlPlatform.h"
+#include "platform/HighDpi.h"
 
 #include <GL/gl.h>
 #include <SDL.h>
@@ -242,7 +243,7 @@ class SdlPlatform final : public Platform {
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
 
-    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI;
     if ((style & WS_POPUP) || !(style & WS_CAPTION)) flags |= SDL_WINDOW_BORDERLESS;
     if (!(style & WS_POPUP) && (style & WS_THICKFRAME)) flags |= SDL_WINDOW_RESIZABLE;
     w = std::max(w, 1);
@@ -723,7 +724,7 @@ class SdlPlatform final : public Platform {
       *w = pictureWidth_;
       *h = pictureHeight_;
     } else {
-      SDL_GetWindowSize(hwnd->sdl, w, h);
+      SDL_GL_GetDrawableSize(hwnd->sdl, w, h);  // the real pixels on a high-resolution display
     }
   }
 
@@ -851,10 +852,21 @@ class SdlPlatform final : public Platform {
         return;
     }
     if (!hwnd) return;
+    ToPixels(hwnd, p);
     if (ShowsPicture(hwnd)) ToPicture(hwnd, p);
     std::vector<MSG> out;
     TranslateEvent(p, hwnd, hwnd->input, out);
     translated_.insert(translated_.end(), out.begin(), out.end());
+  }
+
+  // Sizes and mouse positions in the drawable's pixels (window units times the pixel scale).
+  static void ToPixels(HWND hwnd, PlatformEvent& p) {
+    const float scale = PixelScale(hwnd->sdl);
+    if (scale == 1.0f) return;
+    p.width = ::ToPixels(p.width, scale);
+    p.height = ::ToPixels(p.height, scale);
+    p.x = ::ToPixels(p.x, scale);
+    p.y = ::ToPixels(p.y, scale);
   }
 
   // Sizes and mouse positions of a window showing a scaled picture, in the picture's pixels.
@@ -871,7 +883,7 @@ class SdlPlatform final : public Platform {
       case PlatformEvent::ButtonUp:
       case PlatformEvent::Wheel: {
         int w = 0, h = 0;
-        SDL_GetWindowSize(hwnd->sdl, &w, &h);
+        SDL_GL_GetDrawableSize(hwnd->sdl, &w, &h);  // the positions are in its pixels by now
         ScreenToPicture(pictureWidth_, pictureHeight_, w, h, &p.x, &p.y);
         break;
       }
@@ -885,7 +897,12 @@ class SdlPlatform final : public Platform {
     t.window = hwnd->sdl;
     ClientSize(hwnd, &t.width, &t.height);
     t.toDrawing = [this, hwnd](int* x, int* y) {
-      if (!ShowsPicture(hwnd)) return;
+      if (!ShowsPicture(hwnd)) {
+        const float scale = PixelScale(hwnd->sdl);
+        *x = ::ToPixels(*x, scale);
+        *y = ::ToPixels(*y, scale);
+        return;
+      }
       int w = 0, h = 0;
       SDL_GetWindowSize(hwnd->sdl, &w, &h);
       ScreenToPicture(pictureWidth_, pictureHeight_, w, h, x, y);

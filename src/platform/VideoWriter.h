@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct VideoWriterSettings {
   std::string path;          // final file; container from the extension (.avi .mkv .mp4) unless `format` is set
@@ -29,7 +30,44 @@ struct VideoWriterSettings {
   std::string preset;        // the encoder's speed preset where it has one (libx264: "veryfast", ...); empty = its default
   std::string audioCodec;    // libavcodec encoder name ("flac", "aac", "pcm_s16le"); empty = the container's default
   int descriptor = -1;       // >= 0: written in place into this open descriptor, named `path` in messages
+  std::string comment;       // the file's "comment" tag (any container keeps one); empty = none
+  int threads = 0;           // encoder threads; 0 = as many as the encoder finds useful
 };
+
+// What a video file holds, as far as joining files needs to know: its first video stream and
+// first audio stream (none: empty codec name) and its "comment" tag.
+struct VideoFileInfo {
+  std::string comment;
+  std::string videoCodec;  // libavcodec name ("ffv1", "h264", ...)
+  int width = 0, height = 0;
+  std::string audioCodec;  // "" without sound
+  int audioRate = 0, audioChannels = 0;
+};
+
+// Reads the streams and the tag of a file; false with *error ("VideoWriter: <file>: ...").
+bool ReadVideoFileInfo(const std::string& path, VideoFileInfo& info, std::string* error);
+
+// Files of one video, each holding a stretch of its frames, put together into one file as they
+// are: the packets are copied, nothing is encoded again. Each file's pictures must start with a
+// key frame and be encoded alike (same codec, size and codec set-up); frame j of file k becomes
+// frame firstFrames[k] + j of the whole, which runs at fps. The sound track, when asked for, is
+// the one audio stream of file audioFrom, copied whole. The output is written as VideoWriter
+// writes (the safe writer: complete or not at all); the container comes from path or format.
+struct VideoJoinSettings {
+  std::string path;
+  std::string format;
+  int descriptor = -1;
+  int fps = 24;
+  std::vector<std::string> files;
+  std::vector<std::int64_t> firstFrames;  // one per file
+  std::vector<std::int64_t> frameCounts;  // the frames each file must hold
+  int audioFrom = -1;                     // the file whose audio stream is copied; -1: no sound
+};
+
+// False with *error ("VideoWriter: <file>: <what>") for a file that cannot be read, that holds
+// other frames than its count or pictures encoded otherwise than the first file's, and for an
+// output that cannot be written.
+bool JoinVideoFiles(const VideoJoinSettings& settings, std::string* error);
 
 class VideoWriter {
  public:

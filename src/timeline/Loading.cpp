@@ -108,6 +108,8 @@ int Timeline::LoadLoadingScreen() {
   return 0;
 }
 
+const char* const kNoSoundDeviceMessage = "No sound device: playing on the millisecond clock";
+
 void Timeline::FinishLoading() {
   // The viewer refuses, before the first frame, a block its effect cannot draw (the effects
   // know their modes only once loaded); the presentation player leaves that to the frame.
@@ -115,6 +117,8 @@ void Timeline::FinishLoading() {
   if (pack && !keepPack) pack->Close();
   StartStream(0);
   startTick = stream ? 0 : Sys().TimeGetTime();
+  if (startTime > 0) SeekTo(startTime);
+  if (lacksSoundDevice) ShowMessage(kNoSoundDeviceMessage);
 }
 
 bool Timeline::LoadNextStep() {

@@ -241,12 +241,7 @@ void Timeline::Frame(std::uint32_t command, std::uint32_t parameter, const MSG* 
     default: break;
   }
 
-  std::vector<std::uint32_t> active;
-  for (std::uint32_t i = 0; i < blocks.size(); ++i) {
-    const TimelineBlock& b = *blocks[i];
-    if (soloBlock >= 0 && i != static_cast<std::uint32_t>(soloBlock)) continue;
-    if (b.effect && b.start <= now && now <= b.end) active.push_back(i);
-  }
+  const std::vector<std::uint32_t> active = ActiveBlocks(now);
 
   if (active.empty()) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);

@@ -41,6 +41,9 @@ enum FrameCommand : std::uint32_t {
   kFrameMouse = 7,
 };
 
+// The status message of a developer run whose sound device could not be opened.
+extern const char* const kNoSoundDeviceMessage;
+
 class Timeline : public SequenceTarget {
  public:
   static constexpr std::uint32_t kMaxEffects = 256;
@@ -129,6 +132,13 @@ class Timeline : public SequenceTarget {
 
   // ---- dispatch ----
   void Frame(std::uint32_t command, std::uint32_t parameter = 0, const MSG* pointer = nullptr);
+  // A render frame at time t without drawing it (a paused clock is set to t): every block
+  // active then gets its mode and opacity as for drawing, and its effect's Replay the block's
+  // effect time, in sequence order. What the effects carry to later frames ends up as a
+  // drawn frame leaves it; no OpenGL call is made and the current effect stays as it is.
+  void ReplayFrame(std::uint32_t t);
+  // The blocks active at time t, in sequence order (those with an effect).
+  std::vector<std::uint32_t> ActiveBlocks(std::uint32_t t) const;
 
   // ---- music ----
   void OpenStream(const char* name, Slacker* pack) override;
@@ -150,8 +160,16 @@ class Timeline : public SequenceTarget {
   // showFrame puts each drawn panel on screen (the window's buffer swap); without it the
   // panel is only drawn.
   void LoadAllWithDialog(const std::function<void()>& showFrame = {});
-  // Closes the pack, starts the music and takes the start tick (end of loading).
+  // Closes the pack, starts the music and takes the start tick (end of loading), then moves to
+  // the start time when one is set.
   void FinishLoading();
+  // The time playing starts at when loading ends (zephview-dev --start); 0 by default.
+  void SetStartTime(std::uint32_t ms) { startTime = ms; }
+  // With this on, a sound device that cannot be opened is no failure: the production plays on
+  // the millisecond clock, and the status message says so when playing starts (the developer
+  // viewer). Off, the device's error text is raised as ever.
+  void PlayWithoutSoundDevice(bool on) { withoutSoundDevice = on; }
+  bool LacksSoundDevice() const { return lacksSoundDevice; }
 
   // ---- status message and console ----
   void ShowMessage(const char* text);
@@ -208,6 +226,8 @@ class Timeline : public SequenceTarget {
 
  private:
   void RenderBlocks(const std::vector<std::uint32_t>& active);
+  // The opacity of block b at now; fading when a fade is under way.
+  double BlockOpacity(const TimelineBlock& b, bool& fading) const;
   void AfterSeek();
   // Sets the clock so that it shows t from here on, for the stream there is now (or the tick).
   void AnchorClock(std::uint32_t t);
@@ -256,6 +276,8 @@ class Timeline : public SequenceTarget {
   std::vector<std::unique_ptr<FX>> ownedEffects;
   std::uint32_t aspectMode = 0;
   std::uint32_t loadedCount = 0;
+  std::uint32_t startTime = 0;
+  bool withoutSoundDevice = false, lacksSoundDevice = false;
   bool keepPack = false;
   std::string musicName;
   MusicOpener musicOpener;

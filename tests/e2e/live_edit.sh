@@ -90,18 +90,21 @@ wait_screen lit 40 || fail "the clouds never showed (picture mean $(picture_mean
 press "$id" grave
 sleep 2
 press "$id" c   # paused some seconds in: the time shown stands still from here on
-# The pause is taken when the viewer reads the key, which a busy machine may delay: the time
-# shown is the paused one once two looks half a second apart agree (the clock moves by
-# hundredths while it runs).
-paused=""
-for _ in $(seq 20); do
+# The pause is taken when the viewer reads the key, which a busy machine may delay, and there a
+# frame can take a good part of a second: the time shown is the paused one once the looks of
+# 1.5 s agree (the clock moves by hundredths from one frame to the next while it runs).
+paused="" same=0
+for _ in $(seq 40); do
   sleep 0.5
   screenshot "$id" "$WORK/paused.png"
   clock_line "$WORK/paused.png" "$WORK/clock-now.png"
   if [ -f "$WORK/clock-paused.png" ] && same_clock "$WORK/clock-paused.png" "$WORK/clock-now.png"; then
-    paused=1; break
+    same=$((same + 1))
+    [ "$same" -ge 3 ] && { paused=1; break; }
+  else
+    same=0
+    cp "$WORK/clock-now.png" "$WORK/clock-paused.png"
   fi
-  cp "$WORK/clock-now.png" "$WORK/clock-paused.png"
 done
 [ -n "$paused" ] || fail "the console's clock moves while paused"
 sleep 1

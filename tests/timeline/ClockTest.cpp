@@ -459,3 +459,18 @@ TEST(Scope, GeometryOfEveryAspectMode) {
 }
 
 }  // namespace
+
+// The developer viewer's --start: playing starts at the time when loading ends.
+TEST(ClockStart, PlayingStartsAtTheStartTime) {
+  FakePlatform platform;
+  Timeline timeline;
+  timeline.SetLength(100000);
+  timeline.SetStartTime(90250);
+  timeline.FinishLoading();
+  timeline.Frame(kFrameRender);
+  EXPECT_EQ(timeline.GetNow(), 90250u);
+  platform.tick += 500;
+  timeline.Frame(kFrameRender);
+  EXPECT_EQ(timeline.GetNow(), 90750u);
+  EXPECT_EQ(timeline.GetMessage(), nullptr);
+}

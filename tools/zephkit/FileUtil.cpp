@@ -27,6 +27,17 @@ int Unreadable(const std::string& path) {
   return e;
 }
 
+std::string DataFile(const std::string& name) {
+  char self[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return "";
+  std::string folder(self, static_cast<std::size_t>(n));
+  folder.erase(folder.find_last_of('/') == std::string::npos ? 0 : folder.find_last_of('/'));  // bin
+  const std::size_t up = folder.find_last_of('/');
+  folder.erase(up == std::string::npos ? 0 : up);  // the prefix
+  return folder + "/share/zephkit/" + name;
+}
+
 std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) throw Error(SystemError("cannot open", path));

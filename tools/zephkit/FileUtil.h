@@ -14,6 +14,11 @@
 // folder: EISDIR), for a command's own "cannot open" text.
 int Unreadable(const std::string& path);
 
+// The path of `name` in the programs' data folder, share/zephkit under the folder above the
+// one this program runs from ("" when the program cannot tell where it is). The build tree
+// has the same layout as an installed tree.
+std::string DataFile(const std::string& name);
+
 // Reads a whole file; raises Error naming the file when it cannot.
 std::vector<std::uint8_t> ReadWholeFile(const std::string& path);
 

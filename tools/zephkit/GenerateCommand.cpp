@@ -39,7 +39,7 @@ const char kUsage[] =
     "usage: zephkit generate OUTDIR [--sequence FILE]\n"
     "\n"
     "Writes the default production's files into OUTDIR: the sequence (a copy of FILE, by\n"
-    "default the source tree's content/qor.txt), the loading picture, the particles' sprite,\n"
+    "default the installed share/zephkit/qor.txt), the loading picture, the particles' sprite,\n"
     "the grid's two pictures, one picture per Wobbler parameter of the sequence, the 130\n"
     "film-dust frames, the story's six pictures, the subtitle list, the six galaxy files, the\n"
     "music (Ogg Vorbis, 188 s at 120 BPM) under the audio block's file name, and manifest.txt,\n"
@@ -74,9 +74,9 @@ const VideoSource kVideos[] = {
 constexpr std::uint32_t kVideoBlockMs = 60000;        // each video's block in frames.txt
 const char kVideoSize[] = "256x128";                   // drawn as 16:9, so the picture fills it
 
-#ifndef ZEPH_DEFAULT_SEQUENCE
-#define ZEPH_DEFAULT_SEQUENCE "content/qor.txt"
-#endif
+// The default sequence: the copy installed beside the programs' data (share/zephkit/qor.txt
+// under the folder above the program's own, in the build tree as after `cmake --install`).
+const char kDefaultSequenceName[] = "qor.txt";
 
 struct SequenceNeeds {
   std::string musicEntry;
@@ -191,7 +191,7 @@ void WriteVideoSources(const std::string& dir, const std::set<std::string>& name
 }  // namespace
 
 int GenerateCommand(const Args& args) {
-  std::string sequence = ZEPH_DEFAULT_SEQUENCE;
+  std::string sequence;
   std::vector<std::string> folders;
   CommandLine line("zephkit", "generate", kUsage);
   line.Value("--sequence", &sequence).Positionals(&folders);
@@ -199,6 +199,11 @@ int GenerateCommand(const Args& args) {
   if (folders.empty()) throw UsageError("generate", "no output folder given");
   if (folders.size() > 1) throw UsageError("generate", "more than one folder given");
   const std::string& outDir = folders[0];
+  if (sequence.empty()) {
+    sequence = DataFile(kDefaultSequenceName);
+    if (sequence.empty())
+      throw UsageError("generate", "no --sequence given, and no installed qor.txt beside the program");
+  }
   if (mkdir(outDir.c_str(), 0777) != 0 && errno != EEXIST)
     throw Error("generate: cannot create \"" + outDir + "\"", "", Error::ReasonOf(errno));
 

@@ -925,8 +925,8 @@ class SdlPlatform final : public Platform {
   std::deque<MSG> posted_;
   std::deque<MSG> translated_;
   HWND keyboardTarget_ = nullptr;
-  std::unique_ptr<SdlProgressDialog> progress_;
-  std::unique_ptr<TimelinePanelRenderer> timelinePanel_;  // made on the panel's first frame  // the render's progress dialog while it is open
+  std::unique_ptr<SdlProgressDialog> progress_;  // the render's progress dialog while it is open
+  std::unique_ptr<TimelinePanelRenderer> timelinePanel_;  // made on the panel's first frame
   // What a full-screen popup does: nothing yet, switch to mode_, or cover the desktop with a
   // picture of pictureWidth_ x pictureHeight_.
   enum FullscreenKind { NoFullscreen, ExactMode, DesktopPicture };

@@ -36,7 +36,7 @@ W=800; H=600
 # console and above the panel.
 SCOPE=560x250+10+140
 count() { count_pixels "$WORK/s.png" "$SCOPE" "$1"; }
-RED='r>0.5 && g<0.25 && b<0.25'
+RED='r>0.4 && g<0.2*r && b<0.2*r'  # the red picture at any of the wobbler's brightnesses; its own browns are not
 # differing A B: pixels of the picture area that differ between two screenshots (by more than a
 # little: the software renderer draws the same frame the same way)
 differing() {
@@ -91,7 +91,7 @@ press "$ID" c
 timeout 10 xdotool key --delay 20 --repeat 6 Right || fail "xdotool did not finish"
 sleep 1; shot "$WORK/silo.png"; shot
 [ "$(count 'r+g+b > 0.5')" -gt 10000 ] || fail "the wobbler does not show"
-[ "$(count "$RED")" -lt 2000 ] || fail "the picture is red before the edit"
+[ "$(count "$RED")" -lt 2000 ] || { keep_shot "$WORK/s.png" live-content-failed; fail "the picture is red before the edit"; }
 cp "$picture" "$WORK/silo.jpg"
 
 note "a picture rewritten while playing shows at once"
@@ -192,6 +192,6 @@ wait_out "Reloaded everything" 60 || fail "F6 did not reload everything: $(tail 
 cat "$WORK/latency.txt"
 press "$ID" Escape
 wait_exit "$VIEWER" 30
-[ "$RC" = 0 ] || fail "exit code $RC"
+[ "$RC" = 0 ] || { tail -40 "$WORK/run.err"; fail "exit code $RC"; }
 [ ! -s "$WORK/run.err" ] || { cat "$WORK/run.err"; fail "the viewer reported an error"; }
 echo "live content scenario passed"

@@ -72,6 +72,8 @@ void FX::SetAlpha(float newAlpha) {
   alpha = newAlpha;
 }
 
+bool FX::ReloadEntry(const char*) { return false; }
+
 void FX::OnMouse(const MSG& message) {
   const std::int32_t x = LOWORD(static_cast<std::uintptr_t>(message.lParam));
   const std::int32_t y = HIWORD(static_cast<std::uintptr_t>(message.lParam));

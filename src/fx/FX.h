@@ -36,6 +36,11 @@ class FX {
   virtual void OnKey(std::uint8_t key);
   // Mouse message forwarded by the timeline; moves the orbit camera.
   virtual void OnMouse(const MSG& message);
+  // Live authoring: the pack entry of that name, which the effect loaded, holds new data. An
+  // effect that can take it in place (one picture of many) does so and returns true; one that
+  // cannot take it raises and keeps what it had. Here: false, and the viewer makes the effect
+  // anew and loads it.
+  virtual bool ReloadEntry(const char* entryName);
   // Leaves behind, without drawing, what Render at this effect time leaves for the frames
   // after it (mode acknowledgements, simulations, sweeps, flags): a video capture that starts
   // in the middle of a production replays every frame before its start this way, so its first

@@ -97,6 +97,29 @@ void FXFilm::Load(const char*) {
   ready = true;
 }
 
+bool FXFilm::ReloadEntry(const char* entryName) {
+  if (!ready || !entryName) return false;
+  const auto fold = [](std::string s) {
+    for (char& c : s)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+  };
+  const std::string wanted = fold(entryName);
+  for (std::uint32_t i = 0; i < film::kFrameCount; ++i) {
+    if (fold(FrameName(i + 1)) != wanted) continue;
+    Map frame;
+    frame.LoadImage(FrameName(i + 1).c_str(), pack);
+    std::vector<std::uint8_t> bgr;
+    if (!frame.GetBitmap() || frame.GetWidth() != frames[0].GetWidth() || frame.GetHeight() != frames[0].GetHeight() ||
+        !CopyBgr(frame.GetBitmap(), bgr))
+      throw Error("FXFilm: Error loading texture.");
+    pixels[i] = std::move(bgr);
+    shownFrame = -1;  // uploaded again when next shown
+    return true;
+  }
+  return false;
+}
+
 void FXFilm::SetStates() {}
 
 void FXFilm::SetProjection(std::uint32_t, std::uint32_t) {

@@ -44,6 +44,10 @@ class FXFilm : public FX {
   void Restart() override;
   void OnKey(std::uint8_t key) override;
   void OnMouse(const MSG& message) override;
+  // A picture changed in the pack: decoded again in place of the old one (the others stay).
+  // Raises "FXFilm: Error loading texture." and keeps the old one when it does not decode or
+  // its size differs from the first picture's.
+  bool ReloadEntry(const char* entryName) override;
 
   const Map& GetFrame(std::uint32_t k) const { return frames[k]; }
   std::uint32_t GetTexture() const { return texture; }

@@ -26,13 +26,19 @@ const char* const kLoadingImageName = "C:\\Trabalho\\demodata\\images\\QOR\\Load
 const char* const kWindowName = "zephview";
 
 const char* const kDevUsage =
-    "usage: zephview-dev [FILE.zul | --pack FILE] [--sequence ENTRY | --sequence-file PATH] [--loading ENTRY]\n"
-    "                    [(--mode N | --size WxH) [--window | --fullscreen]] [--start TIME] [--frames N]\n"
-    "                    [-q] [--help] [--version]\n"
+    "usage: zephview-dev [FILE.zul | --pack FILE | --content MANIFEST] [--sequence ENTRY | --sequence-file PATH]\n"
+    "                    [--loading ENTRY] [(--mode N | --size WxH) [--window | --fullscreen]] [--start TIME]\n"
+    "                    [--frames N] [-q] [--help] [--version]\n"
     "\n"
     "Developer viewer: plays a production with the viewer's keys and menu.\n"
     "  FILE.zul, --pack FILE\n"
     "                    resource pack to play (default: ZUL-Silo.zul of the current folder)\n"
+    "  --content MANIFEST\n"
+    "                    play the production from its own files: the NAME<TAB>FILE lines of\n"
+    "                    MANIFEST (as zephkit generate and pack extract --all write it) stand\n"
+    "                    in for the pack. Every file is watched: a change reloads what uses\n"
+    "                    it (effects, music, sequence), keeping the time and the pause state;\n"
+    "                    a file that fails keeps its old data and shows why; F6 reloads all\n"
     "  --sequence ENTRY  sequence entry inside the pack\n"
     "  --sequence-file PATH\n"
     "                    play the sequence text of this file (pictures, music and scenes\n"
@@ -96,12 +102,21 @@ int RunPlayer(const PlayerOptions& options) {
     // A developer run without a sound device plays on the millisecond clock.
     timeline->PlayWithoutSoundDevice(!options.releaseMode);
     pack = std::make_unique<Slacker>(false);
-    pack->Open(options.packFile.c_str());
+    if (options.contentManifest.empty()) {
+      pack->Open(options.packFile.c_str());
+    } else {
+      pack->OpenManifest(options.contentManifest);
+      timeline->KeepPackOpen(true);  // the files are read again while the production plays
+    }
     window = std::make_unique<System>(kWindowName, width, height, bits, fullscreen, timeline.get());
     const char* loadingEntry = options.loadingEntry.empty() ? nullptr : options.loadingEntry.c_str();
     if (options.sequenceFile.empty()) {
       timeline->LoadSequence(options.sequenceEntry.c_str(), loadingEntry, options.releaseMode, pack.get(),
                              window.get());
+      // The timeline panel's lines of the blocks (the pack goes when loading ends).
+      const Packfile* entry = options.releaseMode ? nullptr : pack->Lookup(options.sequenceEntry);
+      if (entry && entry->GetData())
+        window->SetSequenceText(std::string(reinterpret_cast<const char*>(entry->GetData()), entry->GetSize()));
     } else {
       // Live editing: effects that a reloaded sequence adds load from the pack later on.
       timeline->KeepPackOpen(true);
@@ -109,6 +124,8 @@ int RunPlayer(const PlayerOptions& options) {
                                  pack.get(), window.get());
       window->WatchSequenceFile(options.sequenceFile);
     }
+    if (!options.contentManifest.empty())
+      window->WatchContent(options.contentManifest, options.sequenceFile.empty() ? options.sequenceEntry : "", *pack);
     if (options.startMs > 0) {
       if (options.startMs >= timeline->GetLength())
         throw Error("zephview-dev: --start (" + std::to_string(options.startMs) +
@@ -197,6 +214,7 @@ bool ParseDevArguments(int argc, const char* const* argv, PlayerOptions& options
   std::vector<std::string> packs;
   CommandLine line("zephview-dev", "", kDevUsage);
   line.Value("--pack", &options.packFile, &sawPack)
+      .Value("--content", &options.contentManifest)
       .Positionals(&packs)
       .Value("--size", &sizeText, &haveSize)
       .Value("--start", &startText, &haveStart)
@@ -254,6 +272,10 @@ bool ParseDevArguments(int argc, const char* const* argv, PlayerOptions& options
   }
   if (sawSequence && !options.sequenceFile.empty()) {
     error = "--sequence and --sequence-file exclude each other";
+    return false;
+  }
+  if ((sawPack || !packs.empty()) && !options.contentManifest.empty()) {
+    error = "--pack and --content exclude each other";
     return false;
   }
   if (window && full) {

@@ -21,6 +21,9 @@ struct PlayerOptions {
   // A sequence file on disk played instead of the sequence entry, and read again whenever it
   // changes (live editing); empty for the pack's own sequence.
   std::string sequenceFile;
+  // A manifest (NAME<TAB>FILE lines) whose files stand in for the pack, each watched and
+  // reloaded when it changes; empty to play the pack.
+  std::string contentManifest;
   bool quiet = false;        // -q: standard output (the loaders' progress lines) goes nowhere
   // Developer runs: a window of any size instead of a launcher row (with mode -1); the time
   // playing starts at; the production frames to draw before closing (0: play on).

@@ -26,6 +26,7 @@ void System::ShowMenu(int x, int y) {
   checks.overlayVisible = overlayVisible;
   checks.fullscreen = fullscreen;
   checks.aspectMode = timeline->GetAspectMode();
+  checks.timelinePanel = TimelinePanelVisible();
 
   // The scene files listed under a "Player" effect. Having none is no reason to end the
   // viewer (its scenes come from the pack): the menu opens without a list and says why.
@@ -102,6 +103,7 @@ void System::RunMenuCommand(int command, bool wasPaused, const std::vector<std::
         break;
       case kMenuSpeedIncrease: ChangeSpeed(*timeline, 0.1, true); break;
       case kMenuSpeedDecrease: ChangeSpeed(*timeline, -0.1, true); break;
+      case kMenuTimelinePanel: ToggleTimelinePanel(); break;
       case kMenuConsole: overlayVisible = !overlayVisible; break;
       case kMenuFullscreen: ToggleFullscreen(window); break;
       case kMenuAspect43: SetAspectFromClient(window, 1); break;

@@ -47,7 +47,7 @@ std::vector<MenuItem> SystemMenu(const MenuChecks& checks) {
   };
 }
 
-std::vector<MenuItem> TimelineMenu() {
+std::vector<MenuItem> TimelineMenu(const MenuChecks& checks) {
   return {
       Command(kMenuPause, "Pause\tC"),
       Command(kMenuPlay, "Play\tX"),
@@ -56,6 +56,7 @@ std::vector<MenuItem> TimelineMenu() {
       Command(kMenuFastForward, "Fast Forward\tRight"),
       Command(kMenuSpeedIncrease, "Speed Increase\tUp"),
       Command(kMenuSpeedDecrease, "Speed Decrease\tDown"),
+      Command(kMenuTimelinePanel, "Timeline Panel\tF8", checks.timelinePanel),
   };
 }
 
@@ -115,7 +116,7 @@ std::vector<MenuItem> BuildMenu(Timeline& timeline, const MenuChecks& checks,
   system.children = SystemMenu(checks);
   menu.push_back(std::move(system));
   MenuItem timelineItem = Command(kMenuSubmenuId, "Timeline");
-  timelineItem.children = TimelineMenu();
+  timelineItem.children = TimelineMenu(checks);
   menu.push_back(std::move(timelineItem));
   return menu;
 }

@@ -27,6 +27,7 @@ enum MenuCommand : int {
   kMenuFastForward = 10670,
   kMenuSpeedIncrease = 10671,
   kMenuSpeedDecrease = 10672,
+  kMenuTimelinePanel = 10673,
   kMenuConsole = 20666,
   kMenuFullscreen = 20667,
   kMenuAspect43 = 20669,
@@ -46,6 +47,7 @@ struct MenuChecks {
   bool overlayVisible = false;
   bool fullscreen = false;
   std::uint32_t aspectMode = 0;
+  bool timelinePanel = false;
 };
 
 // The folder and pattern of the scene files listed under "Player" effects.

@@ -11,7 +11,9 @@
 
 #include "base/Error.h"
 #include "host/DevCommands.h"
+#include "host/LiveContent.h"
 #include "host/SequenceFile.h"
+#include "host/TimelinePanel.h"
 #include "platform/Platform.h"
 #include "text/Text.h"
 #include "timeline/Timeline.h"
@@ -39,6 +41,9 @@ PIXELFORMATDESCRIPTOR WindowPixelFormat() {
 // Scan codes of the developer keys.
 enum : std::uint8_t {
   kKeyEscape = 0x01,
+  kKeyCtrl = 0x1D,
+  kKeyZ = 0x2C,
+  kKeyF8 = 0x42,
   kKeyEnter = 0x1C,
   kKeyGrave = 0x29,
   kKeyX = 0x2D,
@@ -75,6 +80,28 @@ System::~System() {
 
 void System::WatchSequenceFile(const std::string& path) {
   sequenceFile = std::make_unique<SequenceFile>(path, *timeline, this);
+}
+
+std::string System::SequenceFilePath() const {
+  if (sequenceFile) return sequenceFile->GetPath();
+  if (liveContent) return liveContent->SequencePath();
+  return "";
+}
+
+bool System::TimelinePanelVisible() const { return panel && panel->Visible(); }
+
+void System::ToggleTimelinePanel() {
+  if (!panel) {
+    panel = std::make_unique<TimelinePanel>(*timeline);
+    panel->SetSequenceText(sequenceText);
+    panel->SetSequenceFile([this] { return SequenceFilePath(); });
+    if (liveContent) liveContent->OnMusicChanged([this] { panel->MusicChanged(); });
+  }
+  panel->Toggle();
+}
+
+void System::WatchContent(const std::string& manifestPath, const std::string& sequenceEntry, Slacker& pack) {
+  liveContent = std::make_unique<LiveContent>(manifestPath, sequenceEntry, pack, *timeline, this);
 }
 
 std::uint32_t System::GetScopeWidth() const { return timeline->GetScopeWidth(); }
@@ -184,13 +211,21 @@ LRESULT System::OnPaint(HWND hwnd) {
     }
     g_loadingFinished = timeline->LoadNextStep();
   } else {
+    if (liveContent) liveContent->Poll();
     if (sequenceFile) sequenceFile->Poll();
     timeline->Frame(kFrameRender);
     productionFrame = true;
     if (overlayVisible) timeline->DrawOverlay();
     timeline->DrawMessage();
+    // The panel is drawn over the whole window, after the frame and outside the scope.
+    if (panel && panel->Visible()) {
+      RECT client;
+      Sys().GetClientRect(hwnd, &client);
+      panel->Draw(hwnd, client.right - client.left, client.bottom - client.top);
+    }
   }
   Sys().SwapBuffers(deviceContext);
+  if (liveContent) liveContent->FrameShown();
   if (productionFrame && framesLeft > 0 && --framesLeft == 0) {
     quitting = true;
     Sys().SendMessage(hwnd, WM_CLOSE, 0, 0);
@@ -200,6 +235,7 @@ LRESULT System::OnPaint(HWND hwnd) {
 
 LRESULT System::OnClose(HWND hwnd) {
   DeleteFonts(&timeline->GetFonts());
+  if (panel) Sys().CloseTimelinePanel();
   if (!Sys().MakeCurrent(nullptr, nullptr)) throw Error("System: Error releasing DC and RC.");
   if (!Sys().DeleteContext(renderingContext)) throw Error("System: Error releasing rendering context.");
   renderingContext = nullptr;
@@ -229,6 +265,11 @@ LRESULT System::OnKeyDown(HWND hwnd, WPARAM wParam, LPARAM lParam) {
   if (timeline->GetReleaseMode()) return 0;
 
   switch (scan) {
+    case kKeyCtrl: ctrlDown = true; break;
+    case kKeyZ:
+      if (ctrlDown && panel) panel->Undo();
+      break;
+    case kKeyF8: ToggleTimelinePanel(); break;
     case kKeyGrave: overlayVisible = !overlayVisible; break;
     case kKeyX:
       timeline->SeekTo(0);
@@ -250,7 +291,10 @@ LRESULT System::OnKeyDown(HWND hwnd, WPARAM wParam, LPARAM lParam) {
     case kKeyF5: RunGuarded([this] { RenderAvi(timeline->GetCurrentEffect()); }); break;
     case kKeyF6:
       // Not while the loading screen still loads the effects one by one.
-      if (sequenceFile && (!timeline->GetLoadingScreen() || g_loadingFinished)) sequenceFile->Reload();
+      if (!timeline->GetLoadingScreen() || g_loadingFinished) {
+        if (liveContent) liveContent->ReloadAll();
+        if (sequenceFile) sequenceFile->Reload();
+      }
       break;
     case kKeyUp: ChangeSpeed(*timeline, 0.1, false); break;
     case kKeyLeft:
@@ -322,6 +366,7 @@ LRESULT System::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
       return Sys().DefWindowProc(hwnd, message, wParam, lParam);
 
     case WM_KILLFOCUS:
+      ctrlDown = false;
       if (!timeline->IsPaused()) {
         timeline->TogglePause();
         if (!timeline->GetReleaseMode()) {
@@ -336,6 +381,10 @@ LRESULT System::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
     case WM_CLOSE: return OnClose(hwnd);
 
     case WM_KEYDOWN: return OnKeyDown(hwnd, wParam, lParam);
+
+    case WM_KEYUP:
+      if (KeyScanCode(lParam) == kKeyCtrl) ctrlDown = false;
+      return Sys().DefWindowProc(hwnd, message, wParam, lParam);
 
     case WM_SYSKEYDOWN:
       if (!timeline->GetReleaseMode() && KeyScanCode(lParam) == kKeyEnter &&
@@ -359,6 +408,13 @@ LRESULT System::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
     case WM_MOUSEWHEEL:
     case WM_MOUSEACTIVATE:
       if (!timeline->GetReleaseMode()) {
+        // Over the timeline panel (or dragging in it) the mouse is the panel's.
+        if (panel && panel->Visible()) {
+          RECT client;
+          Sys().GetClientRect(hwnd, &client);
+          if (panel->OnMouse(message, wParam, lParam, client.right - client.left, client.bottom - client.top))
+            return 0;
+        }
         MSG record;
         record.hwnd = hwnd;
         record.message = message;

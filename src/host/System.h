@@ -13,8 +13,11 @@
 #include "platform/Win32Defs.h"
 
 class FX;
+class LiveContent;
 class SequenceFile;
+class Slacker;
 class Timeline;
+class TimelinePanel;
 
 class System : public EffectHost {
  public:
@@ -40,6 +43,18 @@ class System : public EffectHost {
   void RenderAvi(FX* effect);
   // Live editing: the timeline plays this sequence file, read again when it changes and on F6.
   void WatchSequenceFile(const std::string& path);
+  // Live authoring: the production plays from the files of this manifest (the pack stands in
+  // for them), each reloaded with what depends on it when it changes, everything on F6.
+  // sequenceEntry is "" when a sequence file is watched instead.
+  void WatchContent(const std::string& manifestPath, const std::string& sequenceEntry, Slacker& pack);
+  // The sequence's text as the pack holds it (the lines the timeline panel shows on blocks when
+  // the sequence is no file).
+  void SetSequenceText(std::string text) { sequenceText = std::move(text); }
+  // The timeline panel (F8, the Timeline menu): shown or hidden.
+  void ToggleTimelinePanel();
+  bool TimelinePanelVisible() const;
+  // The sequence file edits of the panel are written to ("" when the sequence is no file).
+  std::string SequenceFilePath() const;
   // Closes the window after drawing `frames` frames of the production (loading not counted);
   // 0, the default, plays on (zephview-dev --frames).
   void CloseAfterFrames(std::uint32_t frames) { framesLeft = frames; }
@@ -94,6 +109,10 @@ class System : public EffectHost {
   WINDOWPLACEMENT placement{};
   Timeline* timeline = nullptr;
   std::unique_ptr<SequenceFile> sequenceFile;
+  std::unique_ptr<LiveContent> liveContent;
+  std::unique_ptr<TimelinePanel> panel;  // made when first shown
+  std::string sequenceText;
+  bool ctrlDown = false;  // Ctrl is held (Ctrl+Z undoes the panel's last edit)
   // The viewer paused itself when the window lost the focus (or was minimised): only such a
   // pause is undone when the focus comes back.
   bool pausedForFocus = false;

@@ -64,6 +64,44 @@ struct RenderAviChoice {
   std::int64_t bitRate = 0;  // bits per second, 0 = the encoder's default
 };
 
+// ---- the developer viewer's timeline panel, described as data ----
+//
+// The host lays the panel out (window pixels, origin at the top left) and says what is in it;
+// the platform draws it over the window's picture. Nothing here is interactive: the host reads
+// the mouse itself.
+struct TimelinePanelBlock {
+  float left = 0, right = 0;        // the box's edges
+  int row = 0;                      // 0 for the first row
+  float fadeIn = 0, fadeOut = 0;    // widths of the ramps
+  float level = 1;                  // 0 .. 1: the box's height within its row
+  std::string label;                // "Grid 3"
+  bool current = false;             // active at the time shown
+  bool dragged = false;             // being moved or resized
+};
+
+struct TimelinePanelTick {
+  float x = 0;
+  std::string label;  // "" for a minor tick
+};
+
+struct TimelinePanelDesc {
+  int left = 0, top = 0, width = 0, height = 0;  // the panel
+  float timeLeft = 0, timeRight = 0;             // the time axis
+  int rulerTop = 0, rulerHeight = 0;
+  int waveTop = 0, waveHeight = 0;
+  int rowsTop = 0, rowHeight = 0;
+  std::vector<std::string> rowLabels;            // "Track 1", ...
+  std::vector<TimelinePanelTick> ticks;
+  std::vector<TimelinePanelBlock> blocks;
+  float playhead = -1;                           // x of the time shown; < 0 when outside the axis
+  std::vector<float> waveform;                   // 0 .. 1 per pixel column of the axis (empty: none yet)
+  std::vector<float> frameTimes;                 // ms, oldest first
+  std::string title;                             // the first line: what the panel offers, or news
+  bool titleWarns = false;                       // the title is a failure (drawn to stand out)
+  std::string tooltip;                           // shown at (tooltipX, tooltipY) when not empty
+  int tooltipX = 0, tooltipY = 0;
+};
+
 class Platform {
  public:
   virtual ~Platform() = default;
@@ -112,6 +150,12 @@ class Platform {
     return false;
   }
   virtual void CloseProgressDialog() {}
+
+  // Draws the timeline panel over the window's picture in its current GL context (after the
+  // frame, before the buffer swap), in the window's client pixels.
+  virtual void DrawTimelinePanel(HWND owner, const TimelinePanelDesc& panel) { (void)owner, (void)panel; }
+  // Releases what drawing the panel made in the window's context (before the context goes).
+  virtual void CloseTimelinePanel() {}
 
   // ---- window class and window ----
   virtual bool RegisterClass(const char* className, WNDPROC proc) = 0;

@@ -33,6 +33,7 @@
 #include "platform/ScaledScreen.h"
 #include "platform/SdlDialog.h"
 #include "platform/SdlRenderAvi.h"
+#include "platform/TimelinePanel.h"
 
 struct PlatformWindow {
   SDL_Window* sdl = nullptr;
@@ -198,6 +199,16 @@ class SdlPlatform final : public Platform {
     return RunFileChooser(Overlay(owner, redraw), folder ? folder : ".", filterLabel ? filterLabel : "",
                           pattern ? pattern : "*", path);
   }
+
+  void DrawTimelinePanel(HWND owner, const TimelinePanelDesc& panel) override {
+    if (!Find(owner) || !SDL_GL_GetCurrentContext()) return;
+    int w = 0, h = 0;
+    ClientSize(owner, &w, &h);
+    if (!timelinePanel_) timelinePanel_ = std::make_unique<TimelinePanelRenderer>();
+    timelinePanel_->Draw(w, h, panel);
+  }
+
+  void CloseTimelinePanel() override { timelinePanel_.reset(); }
 
   // ---- window class and window ----
 
@@ -942,6 +953,7 @@ class SdlPlatform final : public Platform {
   std::deque<MSG> translated_;
   HWND keyboardTarget_ = nullptr;
   std::unique_ptr<SdlProgressDialog> progress_;  // the render's progress dialog while it is open
+  std::unique_ptr<TimelinePanelRenderer> timelinePanel_;  // made on the panel's first frame
   // What a full-screen popup does: nothing yet, switch to mode_, or cover the desktop with a
   // picture of pictureWidth_ x pictureHeight_.
   enum FullscreenKind { NoFullscreen, ExactMode, DesktopPicture };

@@ -10,6 +10,14 @@
 #include <new>
 
 #include "base/Error.h"
+#include "resources/Manifest.h"
+
+std::string FoldEntryName(const std::string& name) {
+  std::string s(name);
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
 
 namespace {
 
@@ -20,12 +28,7 @@ std::uint64_t MaxInflatedSize(std::uint32_t compressedSize) {
   return static_cast<std::uint64_t>(compressedSize) * 1032u + 1032u;
 }
 
-std::string LowerCase(const char* text) {
-  std::string s(text);
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
+std::string LowerCase(const char* text) { return FoldEntryName(text); }
 
 // The pack file being read, with the count of bytes still ahead so that no size read from
 // the file is trusted before it has been checked against what the file really holds.
@@ -76,6 +79,18 @@ void Packfile::SetName(const char* text) {
   if (!text) throw Error("Packfile: The name to set is null.");
   if (!*text) throw Error("Packfile: The name is zero-sized.");
   name = text;
+}
+
+void Packfile::SetData(const std::uint8_t* bytes, std::size_t count) {
+  if (count >= 0xFFFFFFFFu) throw Error("Packfile: The file is too large for an entry.");
+  std::unique_ptr<std::uint8_t[]> copy(new (std::nothrow) std::uint8_t[count + 1]);
+  if (!copy) throw Error("Slacker: Memory allocation error.");
+  if (count) std::memcpy(copy.get(), bytes, count);
+  copy[count] = 0;
+  data = std::move(copy);
+  size = static_cast<std::uint32_t>(count);
+  compressedSize = size;
+  position = 0;
 }
 
 // ---- Slacker ----
@@ -193,6 +208,49 @@ void Slacker::ReadPack(std::FILE* file, std::uint64_t fileSize) {
   }
 }
 
+void Slacker::OpenManifest(const std::string& manifestPath) {
+  const std::vector<ManifestEntry> listed = ReadManifest(manifestPath);
+  if (listed.size() > pack::kMaxEntries) throw Error("Slacker: Wrong header.", manifestPath, "");
+  entries.clear();
+  entryCount = 0;
+  std::vector<std::string> seen;
+  for (const ManifestEntry& item : listed) {
+    const std::string folded = FoldEntryName(item.name);
+    for (const std::string& s : seen)
+      if (s == folded)
+        throw Error("Slacker: " + manifestPath + ":" + std::to_string(item.line) + ": the entry name \"" + item.name +
+                    "\" is given twice (names match ignoring case)");
+    seen.push_back(folded);
+    const std::vector<std::uint8_t> bytes = ReadFileBytes(item.file, "Slacker: Cannot read an entry's file.");
+    AddEntry(item.name, item.file, bytes.data(), bytes.size());
+  }
+}
+
+Packfile& Slacker::AddEntry(const std::string& name, const std::string& file, const std::uint8_t* bytes,
+                            std::size_t count) {
+  if (entries.size() >= pack::kMaxEntries) throw Error("Slacker: Wrong header.");
+  Packfile entry;
+  entry.SetName(name.c_str());
+  entry.file = file;
+  entry.SetData(bytes, count);
+  entries.push_back(std::move(entry));
+  entryCount = static_cast<std::uint32_t>(entries.size());
+  return entries.back();
+}
+
+void Slacker::Reread(Packfile& entry) {
+  if (entry.file.empty()) throw Error("Slacker: The entry was not read from a file.", entry.GetName(), "");
+  const std::vector<std::uint8_t> bytes = ReadFileBytes(entry.file, "Slacker: Cannot read an entry's file.");
+  entry.SetData(bytes.data(), bytes.size());
+}
+
+Packfile* Slacker::Lookup(const std::string& name) {
+  const std::string wanted = FoldEntryName(name);
+  for (Packfile& entry : entries)
+    if (FoldEntryName(entry.GetName()) == wanted) return &entry;
+  return nullptr;
+}
+
 Packfile* Slacker::Find(const char* name) {
   const std::string wanted = LowerCase(name ? name : "");
   const auto log = [this, &wanted] {
@@ -202,6 +260,7 @@ Packfile* Slacker::Find(const char* name) {
   for (Packfile& entry : entries) {
     if (LowerCase(entry.GetName()) == wanted) {
       if (requestLog) log();
+      if (findObserver) findObserver(entry);
       return &entry;
     }
   }

@@ -16,11 +16,15 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/SafeWriter.h"
+
+// The entry name folded as lookups fold it: A-Z lower-cased, every other byte as it is.
+std::string FoldEntryName(const std::string& name);
 
 // The scramble key packs are built and read with (set from the build configuration).
 #ifndef ZEPH_PACK_KEY
@@ -54,6 +58,12 @@ class Packfile {
   // The inflated data, size + 1 bytes: the file followed by one zero byte (null before the
   // entry has been inflated).
   const std::uint8_t* GetData() const { return data.get(); }
+  // The file on disk the entry was read from (a pack stand-in made from a manifest); "" for an
+  // entry of a pack file.
+  const std::string& GetFile() const { return file; }
+  void SetFile(const std::string& path) { file = path; }
+  // Puts a copy of these bytes (and the zero byte after them) in place of the entry's data.
+  void SetData(const std::uint8_t* bytes, std::size_t count);
 
   // Read cursor of readers that stream from the memory file; 0 at creation.
   std::uint32_t position = 0;
@@ -62,6 +72,7 @@ class Packfile {
   friend class Slacker;
 
   std::string name;
+  std::string file;
   std::uint32_t size = 0;
   std::uint32_t compressedSize = 0;
   std::uint32_t reserved = 0;
@@ -82,6 +93,22 @@ class Slacker {
   // Reads the whole pack into memory. Raises on any failure, naming the file (and where the
   // system gave one, its reason); the entries read so far stay.
   void Open(const char* fileName);
+  // Stands in for a pack with the files a manifest lists (see resources/Manifest.h), read
+  // whole into entries of the names it gives, in its order. Raises for a manifest that cannot
+  // be read, a name given twice (letter case aside) and a file that cannot be read.
+  void OpenManifest(const std::string& manifestPath);
+  // Reads the entry's file again into its data; raises, keeping the data it had, when the file
+  // cannot be read. Only for entries read from a file.
+  void Reread(Packfile& entry);
+  // Appends an entry (a pack stand-in whose manifest gained a line). Entries found before may
+  // move: pointers to them are not kept across this.
+  Packfile& AddEntry(const std::string& name, const std::string& file, const std::uint8_t* bytes, std::size_t count);
+  // The first entry whose name equals the given one once both are lower-cased (A-Z only),
+  // or null, without logging or telling the observer.
+  Packfile* Lookup(const std::string& name);
+  // Called with every entry Find finds (the viewer records which effect loaded what); empty
+  // for none.
+  void SetFindObserver(std::function<void(const Packfile&)> observer) { findObserver = std::move(observer); }
   // The first entry whose name equals the given one once both are lower-cased (A-Z only),
   // or null. With the request log open a miss raises "Slacker: File requested: <name>".
   Packfile* Find(const char* name);
@@ -111,6 +138,7 @@ class Slacker {
   void ReadPack(std::FILE* file, std::uint64_t fileSize);
 
   std::unique_ptr<SafeWriter> requestLog;
+  std::function<void(const Packfile&)> findObserver;
   std::uint32_t key = 0;
   char signature[pack::kSignatureSize + 1] = {};
 };

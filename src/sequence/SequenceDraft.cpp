@@ -22,7 +22,8 @@ bool Matches(const FX* fx, const char* name, const char* parameter) {
 
 }  // namespace
 
-SequenceDraft::SequenceDraft(std::vector<FX*> r, MusicLength m) : running(std::move(r)), musicLength(std::move(m)) {}
+SequenceDraft::SequenceDraft(std::vector<FX*> r, MusicLength m, Added a)
+    : running(std::move(r)), musicLength(std::move(m)), added(std::move(a)) {}
 
 void SequenceDraft::AllocateBlocks(std::uint32_t n) {
   blocks.clear();
@@ -53,6 +54,7 @@ FX* SequenceDraft::AddEffect(std::unique_ptr<FX> effect) {
   FX* fx = effect.get();
   effects.push_back(fx);
   created.push_back(std::move(effect));
+  if (added) added(fx);
   return fx;
 }
 
@@ -74,8 +76,9 @@ void SequenceDraft::SetAudioBlock(std::int32_t i) {
 }
 
 std::unique_ptr<SequenceDraft> ReadSequenceDraft(const std::string& text, std::vector<FX*> running, Slacker* pack,
-                                                 EffectHost* host, SequenceDraft::MusicLength musicLength) {
-  auto draft = std::make_unique<SequenceDraft>(std::move(running), std::move(musicLength));
+                                                 EffectHost* host, SequenceDraft::MusicLength musicLength,
+                                                 SequenceDraft::Added added) {
+  auto draft = std::make_unique<SequenceDraft>(std::move(running), std::move(musicLength), std::move(added));
   EDLLoader loader;
   loader.LoadEDLText(text, draft.get(), pack, host);
   return draft;

@@ -23,8 +23,11 @@ class SequenceDraft : public SequenceTarget {
   // it into account as it does for the music of a first load.
   using MusicLength = std::function<std::uint32_t(const char* name, Slacker* pack)>;
 
+  // Called with each effect created for the draft, right after its construction.
+  using Added = std::function<void(FX* effect)>;
+
   // running: the effect table of the sequence that plays (not owned).
-  explicit SequenceDraft(std::vector<FX*> running, MusicLength musicLength = {});
+  explicit SequenceDraft(std::vector<FX*> running, MusicLength musicLength = {}, Added added = {});
 
   void AllocateBlocks(std::uint32_t n) override;
   TimelineBlock* GetBlock(std::uint32_t i) override;
@@ -56,6 +59,7 @@ class SequenceDraft : public SequenceTarget {
  private:
   std::vector<FX*> running;
   MusicLength musicLength;
+  Added added;
   std::vector<std::unique_ptr<TimelineBlock>> blocks;
   std::vector<FX*> effects;
   std::vector<std::unique_ptr<FX>> created;
@@ -68,4 +72,5 @@ class SequenceDraft : public SequenceTarget {
 // effects; the created effects get the host and the pack. Raises the loader's errors.
 std::unique_ptr<SequenceDraft> ReadSequenceDraft(const std::string& text, std::vector<FX*> running,
                                                  Slacker* pack, EffectHost* host,
-                                                 SequenceDraft::MusicLength musicLength = {});
+                                                 SequenceDraft::MusicLength musicLength = {},
+                                                 SequenceDraft::Added added = {});

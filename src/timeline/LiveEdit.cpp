@@ -20,13 +20,27 @@ void Timeline::ReloadSequence(const std::string& text, EffectHost* host) {
     return newMusic ? newMusic->GetLengthMs() : 0;
   };
   std::vector<FX*> running(effects.begin(), effects.begin() + effectCount);
-  std::unique_ptr<SequenceDraft> draft = ReadSequenceDraft(text, std::move(running), pack, host, musicLength);
+  std::unique_ptr<SequenceDraft> draft;
+  {
+    // The entries a new effect's constructor looks up are its own; the music's are no one's.
+    Listening listening(*this, pack);
+    auto added = [this](FX* fx) {
+      loadedEntries[fx] = std::move(pendingLookups);
+      pendingLookups.clear();
+    };
+    auto music = [&](const char* name, Slacker* p) {
+      const std::uint32_t ms = musicLength(name, p);
+      pendingLookups.clear();
+      return ms;
+    };
+    draft = ReadSequenceDraft(text, std::move(running), pack, host, music, added);
+  }
   // New effects load here, without the loading screen, in the plain OpenGL state they load in
   // at start-up (the next frame sets the current effect's up again); one that fails drops the
   // whole draft.
   PopCurrentStates();
   for (FX* fx : draft->GetEffects())
-    if (draft->IsCreated(fx)) fx->Load(nullptr);
+    if (draft->IsCreated(fx)) LoadEffect(fx);
   // A block its effect cannot draw (a mode it does not have, a level above 1) would fail on
   // the first frame that shows it: such a text is refused like any other bad edit.
   CheckBlocks(draft->GetBlocks());
@@ -63,6 +77,7 @@ void Timeline::SwapSequence(SequenceDraft& draft, std::unique_ptr<MusicStream> m
     from.erase(it);
   }
   std::vector<std::unique_ptr<FX>> dropped = std::move(ownedEffects);
+  for (const std::unique_ptr<FX>& fx : dropped) loadedEntries.erase(fx.get());
   ownedEffects = std::move(owned);
   effects.fill(nullptr);
   effectCount = static_cast<std::uint32_t>(ownedEffects.size());

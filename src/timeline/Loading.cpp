@@ -124,7 +124,7 @@ void Timeline::FinishLoading() {
 bool Timeline::LoadNextStep() {
   if (!loadingScreen) return true;
   if (loadedCount < effectCount) {
-    GetEffect(loadedCount)->Load(nullptr);
+    LoadEffect(GetEffect(loadedCount));
     loadedCount += 1;
     const int percent = static_cast<int>(static_cast<double>(loadedCount) / effectCount * 100.0);
     const double f = percent * 0.01;
@@ -177,7 +177,7 @@ void Timeline::LoadAllWithDialog(const std::function<void()>& showFrame) {
     // The panel names the effect being loaded; its bar shows what has loaded before it.
     DrawLoadingPanel(LoadingLine(*effect), percent);
     if (showFrame) showFrame();
-    effect->Load(nullptr);
+    LoadEffect(effect);
     percent = static_cast<int>(static_cast<double>(i + 1) / effectCount * 100.0);
     MSG msg;
     Sys().PeekMessage(&msg);  // one waiting message is taken per step, not dispatched

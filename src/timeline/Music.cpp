@@ -23,7 +23,8 @@ constexpr int kFullVolume = 255;
 // sound system.
 class MixerMusic : public MusicStream {
  public:
-  explicit MixerMusic(std::vector<std::uint8_t> bytes) : data(std::move(bytes)) {}
+  explicit MixerMusic(std::vector<std::uint8_t> bytes)
+      : data(std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes))) {}
   ~MixerMusic() override {
     stream.reset();
     sound::Close();
@@ -32,7 +33,7 @@ class MixerMusic : public MusicStream {
   MixerMusic& operator=(const MixerMusic&) = delete;
 
   bool Open() {
-    stream = sound::Stream::Open(data.data(), data.size());
+    stream = sound::Stream::Open(data->data(), data->size());
     return stream != nullptr;
   }
 
@@ -42,9 +43,10 @@ class MixerMusic : public MusicStream {
   bool Play() override { return stream->Play(); }
   void Stop() override { stream->Stop(); }
   const char* LastErrorText() override { return MusicErrorText(sound::LastError()); }
+  std::shared_ptr<const std::vector<std::uint8_t>> Encoded() const override { return data; }
 
  private:
-  std::vector<std::uint8_t> data;  // declared first: it outlives the stream that reads it
+  std::shared_ptr<const std::vector<std::uint8_t>> data;  // declared first: it outlives the stream that reads it
   std::unique_ptr<sound::Stream> stream;
 };
 
@@ -89,6 +91,7 @@ void Timeline::OpenStream(const char* name, Slacker* p) {
     return;
   }
   musicName = name ? name : "";
+  pendingLookups.clear();  // the music's entry is no effect's
 }
 
 std::unique_ptr<MusicStream> OpenMusic(const char* name, Slacker* p) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class MusicStream {
  public:
@@ -22,6 +23,8 @@ class MusicStream {
   virtual void Stop() = 0;
   // Text of the last error of the sound system (shown when playing fails).
   virtual const char* LastErrorText() = 0;
+  // The encoded music the stream plays (for drawing its waveform), null when not at hand.
+  virtual std::shared_ptr<const std::vector<std::uint8_t>> Encoded() const { return nullptr; }
 };
 
 class Slacker;

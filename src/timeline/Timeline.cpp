@@ -48,9 +48,11 @@ Timeline::~Timeline() {
 // ---------------------------------------------------------------------------------------------
 // Model
 
+
 void Timeline::LoadSequence(const char* sequenceName, const char* loadingImageName, bool release, Slacker* p,
                             EffectHost* host) {
   {
+    Listening listening(*this, p);
     EDLLoader loader;
     loader.LoadEDL(sequenceName, this, p, host);
   }
@@ -62,6 +64,7 @@ void Timeline::LoadSequence(const char* sequenceName, const char* loadingImageNa
 void Timeline::LoadSequenceText(const std::string& text, const char* loadingImageName, bool release, Slacker* p,
                                 EffectHost* host) {
   {
+    Listening listening(*this, p);
     EDLLoader loader;
     loader.LoadEDLText(text, this, p, host);
   }
@@ -77,6 +80,7 @@ void Timeline::SetLoadingScreenName(const char* name) {
 }
 
 void Timeline::AllocateBlocks(std::uint32_t n) {
+  pendingLookups.clear();  // the sequence's own entry
   blocks.clear();
   blocks.reserve(n);
   for (std::uint32_t i = 0; i < n; ++i) blocks.push_back(std::make_unique<TimelineBlock>());
@@ -109,6 +113,8 @@ FX* Timeline::FindEffect(const char* name, const char* parameter) {
 FX* Timeline::AddEffect(std::unique_ptr<FX> effect) {
   if (effectCount >= kMaxEffects) throw Error("Timeline: Too many effects (at most 256).");
   FX* fx = effect.get();
+  loadedEntries[fx] = std::move(pendingLookups);
+  pendingLookups.clear();
   effects[effectCount++] = fx;
   ownedEffects.push_back(std::move(effect));
   return fx;

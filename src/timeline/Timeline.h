@@ -5,7 +5,9 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -96,6 +98,23 @@ class Timeline : public SequenceTarget {
   void SetMusicOpener(MusicOpener opener) { musicOpener = std::move(opener); }
   // The music entry the stream was opened from ("" without one).
   const std::string& GetMusicName() const { return musicName; }
+
+  // ---- live reload of the production's files ----
+  // Loads an effect's data, recording the pack entries it looks up (by their folded names).
+  void LoadEffect(FX* effect);
+  // The folded names of the entries an effect looked up when it last loaded (null when it has
+  // not loaded through LoadEffect).
+  const std::set<std::string>* EntriesOf(const FX* effect) const;
+  // The effects of the table that looked up any of these entries (folded names), in table order.
+  std::vector<FX*> EffectsUsing(const std::set<std::string>& entries) const;
+  // Puts freshly made and loaded effects in place of these (same name and parameter, from the
+  // registry): each keeps its place in the table and its blocks, and its mode where the new
+  // one still has it. All or nothing: when one fails to load, or a block would ask it for a
+  // mode it no longer has, the error is raised and every running effect stays.
+  void ReplaceEffects(const std::vector<FX*>& effects, EffectHost* host);
+  // Puts another stream of the music in place of the running one, at the time shown and in the
+  // same pause state.
+  void ReplaceMusic(std::unique_ptr<MusicStream> music);
 
   // ---- developer viewer ----
   // Only this block is drawn from now on (an effect shown alone from the menu), until the
@@ -262,4 +281,20 @@ class Timeline : public SequenceTarget {
   bool keepPack = false;
   std::string musicName;
   MusicOpener musicOpener;
+  std::map<const FX*, std::set<std::string>> loadedEntries;
+  // Entries looked up while a sequence is read, not yet given to an effect: those an effect's
+  // constructor looks up are its own (AddEffect takes them).
+  std::set<std::string> pendingLookups;
+  // Listens to the pack's lookups into pendingLookups for its lifetime.
+  class Listening {
+   public:
+    Listening(Timeline& t, Slacker* p);
+    ~Listening();
+    Listening(const Listening&) = delete;
+    Listening& operator=(const Listening&) = delete;
+
+   private:
+    Timeline& timeline;
+    Slacker* pack;
+  };
 };

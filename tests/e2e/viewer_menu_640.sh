@@ -50,7 +50,7 @@ for j in $(seq 0 $((${#ITEMS[@]} - 1))); do
 done
 dismiss
 [ "${SUB_H[$((${#EFFECTS[@]} + 1))]}" = $((6 + 9 * 23 + 2 * 9)) ] || fail "the System submenu is ${SUB_H[$((${#EFFECTS[@]} + 1))]} pixels high"
-[ "${SUB_H[$((${#EFFECTS[@]} + 2))]}" = $((6 + 7 * 23)) ] || fail "the Timeline submenu is ${SUB_H[$((${#EFFECTS[@]} + 2))]} pixels high"
+[ "${SUB_H[$((${#EFFECTS[@]} + 2))]}" = $((6 + 8 * 23)) ] || fail "the Timeline submenu is ${SUB_H[$((${#EFFECTS[@]} + 2))]} pixels high"
 
 clicked=0
 MODES=()

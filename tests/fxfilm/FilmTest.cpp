@@ -198,6 +198,24 @@ TEST_F(FilmFrame, AFailedReloadDrawsNothing) {
   EXPECT_EQ(gridtest::Count(Draw(*fx, 0), 0, kHeight).litShare, 0.0);
 }
 
+// Live authoring: one picture changed in the pack is taken in place of the old one, the others
+// staying; one that does not decode, or has another size, is refused and the old one kept.
+TEST_F(FilmFrame, AChangedPictureIsTakenInPlace) {
+  auto fx = NewEffect(FilmPictures(32, 32));
+  Packfile* entry = pack->Find(FXFilm::FrameName(61));
+  const Bytes other = FramePicture(7, 32, 32);
+  entry->SetData(other.data(), other.size());
+  EXPECT_TRUE(fx->ReloadEntry("c:\\trabalho\\democode\\zephkit\\fxfilm\\FILMDUST061.jpg"));
+  ExpectFrameShown(Draw(*fx, 2500), 7);
+  ExpectFrameShown(Draw(*fx, 2542), 61);
+  EXPECT_FALSE(fx->ReloadEntry("C:\\elsewhere.jpg"));
+  for (const Bytes& bad : {Bytes{'n', 'o'}, FramePicture(3, 16, 32)}) {
+    entry->SetData(bad.data(), bad.size());
+    EXPECT_THROW(fx->ReloadEntry(FXFilm::FrameName(61).c_str()), Error);
+    ExpectFrameShown(Draw(*fx, 2500), 7);
+  }
+}
+
 // Each time shows its picture, upright over the whole scope, for power-of-two pictures (a 2D
 // texture addressed 0 ... 1) and others (a rectangle texture addressed in pixels).
 TEST_F(FilmFrame, EachTimeShowsItsPictureOverTheScope) {

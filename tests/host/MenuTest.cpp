@@ -170,6 +170,7 @@ TEST_F(MenuTest, LayoutOfThreeEffectsWithModesListedFilesAndTheSubmenus) {
       "  10670 Fast Forward | Right",
       "  10671 Speed Increase | Up",
       "  10672 Speed Decrease | Down",
+      "  10673 Timeline Panel | F8",
   };
   EXPECT_EQ(lines, expected);
   // The player's separator carries the id base + N, as the id scheme has it.

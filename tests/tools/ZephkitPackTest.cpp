@@ -96,6 +96,66 @@ TEST_F(ZephkitPack, ManifestGivesTheSameBytesAsArguments) {
   EXPECT_STREQ(reinterpret_cast<const char*>(s.GetEntry(0)->GetData()), "alpha");
 }
 
+// extract --all writes every entry and a manifest that packs them back into the same bytes:
+// the default production's pack (when built), and names whose paths would clash.
+TEST_F(ZephkitPack, ExtractAllAndCreateFromItsManifestGiveTheSameBytes) {
+  const struct {
+    std::string name;
+    Bytes data;
+    std::string file;  // where extract --all puts it
+  } entries[] = {
+      {"C:\\demo\\a\\b.jpg", RandomBytes(3000, 7), "C/demo/a/b.jpg"},
+      {"C:/demo/a/b.jpg", Text("same path, other name"), "C/demo/a/b.jpg~2"},
+      {"C:\\demo\\a", Text("a file where a folder is"), "C/demo/a~2"},
+      {"..\\..\\up.txt", Text("up"), "up.txt"},
+      {"manifest.txt", Text("not the manifest"), "manifest.txt~2"},
+      {"empty", Bytes(), "empty"},
+      {"x = y ", Text("spaces"), "x = y "},
+  };
+  std::string manifest;
+  for (std::size_t i = 0; i < sizeof entries / sizeof entries[0]; ++i) {
+    WriteFile(dir / std::to_string(i), entries[i].data);
+    manifest += entries[i].name + "\t" + std::to_string(i) + "\n";
+  }
+  WriteFile(dir / "list.txt", Text(manifest));
+  ASSERT_EQ(Zephkit(dir, {"pack", "create", dir / "in.zul", "--manifest", dir / "list.txt"}).status, 0);
+
+  std::vector<std::string> packs{dir / "in.zul"};
+  const std::string production = std::string(ZEPH_BIN_DIR) + "/ZUL-Silo.zul";
+  if (std::filesystem::exists(production)) packs.push_back(production);
+  for (const std::string& pack : packs) {
+    SCOPED_TRACE(pack);
+    std::filesystem::remove_all(dir / "out");
+    ToolRun x = Zephkit(dir, {"pack", "extract", pack, "--all", "-o", dir / "out"});
+    ASSERT_EQ(x.status, 0) << x.err;
+    ToolRun c = Zephkit(dir, {"pack", "create", dir / "again.zul", "--manifest", dir / "out/manifest.txt"});
+    ASSERT_EQ(c.status, 0) << c.err;
+    EXPECT_TRUE(ReadFile(dir / "again.zul") == ReadFile(pack)) << "the pack made again differs";
+    if (pack != packs[0]) continue;
+    for (const auto& e : entries) {
+      SCOPED_TRACE(e.name);
+      EXPECT_EQ(ReadFile(dir / ("out/" + e.file)), e.data);
+    }
+  }
+
+  // A name a manifest cannot hold is refused, in one line.
+  WriteFile(dir / "hash.txt", Text("#x\t0\n"));
+  WriteFile(dir / "odd.zul", Bytes());
+  ToolRun made = Zephkit(dir, {"pack", "create", dir / "odd.zul", "#x=" + (dir / "0")});
+  ASSERT_EQ(made.status, 0) << made.err;
+  ToolRun refused = Zephkit(dir, {"pack", "extract", dir / "odd.zul", "--all", "-o", dir / "odd"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err,
+            "zephkit: the entry name \"#x\" cannot be listed in a manifest (it starts with # or holds a tab or a "
+            "line break)\n");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"pack", "extract", dir / "in.zul", "--all"},
+        {"pack", "extract", dir / "in.zul", "empty", "--all", "-o", dir / "o"}}) {
+    ToolRun r = Zephkit(dir, args);
+    EXPECT_EQ(r.status, 2) << r.err;
+  }
+}
+
 TEST_F(ZephkitPack, HelpPrintsUsage) {
   for (const std::vector<std::string>& args : {std::vector<std::string>{"--help"}, {"pack", "--help"},
                                                {"pack", "create", "--help"}}) {

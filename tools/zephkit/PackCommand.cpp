@@ -2,6 +2,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <sys/stat.h>
 #include <set>
 #include <string>
 #include <utility>
@@ -9,6 +10,7 @@
 
 #include "Commands.h"
 #include "FileUtil.h"
+#include "resources/Manifest.h"
 #include "resources/PackWriter.h"
 #include "resources/Slacker.h"
 
@@ -23,6 +25,7 @@ const char kUsage[] =
     "  zephkit pack create OUT.zul [--key HEX] --manifest FILE\n"
     "  zephkit pack list PACK [--key HEX]\n"
     "  zephkit pack extract PACK NAME -o FILE [--key HEX]\n"
+    "  zephkit pack extract PACK --all -o DIR [--key HEX]\n"
     "\n"
     "create  writes a pack of the given files, in the order given. Entry names are stored\n"
     "        exactly as written (e.g. C:\\Trabalho\\demos\\qor.txt), at most 127 bytes.\n"
@@ -38,6 +41,12 @@ const char kUsage[] =
     "        separated by tabs.\n"
     "extract writes one entry's data to FILE (\"-o -\": standard output). NAME is matched\n"
     "        ignoring the case of A-Z, as the player does.\n"
+    "        With --all every entry is written into DIR (made when missing), under a path\n"
+    "        made from its name (\"C:\\a\\b.jpg\" -> DIR/C/a/b.jpg; a name that would take\n"
+    "        the place of another's file gets \"~2\", \"~3\", ...), and DIR/manifest.txt lists\n"
+    "        them as NAME<TAB>FILE in the pack's order: `zephkit pack create OUT --manifest\n"
+    "        DIR/manifest.txt` packs them back into the same bytes, `zephview-dev --content\n"
+    "        DIR/manifest.txt` plays them.\n"
     "\n"
     "--key HEX  the 32-bit scramble key (default " ZEPH_STR(ZEPH_PACK_KEY) "); a pack is only\n"
     "           readable with the key it was built with.\n";
@@ -48,6 +57,7 @@ struct Options {
   std::uint32_t key = ZEPH_PACK_KEY;
   std::string output;
   bool haveOutput = false;
+  bool all = false;
   bool help = false;
 };
 
@@ -77,7 +87,7 @@ Options ParseOptions(const Args& args, const std::string& action) {
   CommandLine line("zephkit", command, kUsage);
   line.Value("--key", &keyText, &haveKey).Positionals(&o.positional);
   if (create) line.Values("--manifest", &manifests);
-  if (extract) line.Value("-o", &o.output, &o.haveOutput);
+  if (extract) line.Value("-o", &o.output, &o.haveOutput).Flag("--all", &o.all);
   if (!line.Parse(args)) {
     o.help = true;
     return o;
@@ -97,33 +107,11 @@ Options ParseOptions(const Args& args, const std::string& action) {
   return o;
 }
 
-std::string FolderOf(const std::string& path) {
-  std::string::size_type slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
 // The (name, file) pairs of a manifest, file paths resolved against its folder.
-std::vector<std::pair<std::string, std::string>> ReadManifest(const std::string& path) {
-  std::vector<std::uint8_t> bytes = ReadWholeFile(path);
-  std::string text(bytes.begin(), bytes.end());
-  std::string folder = FolderOf(path);
+std::vector<std::pair<std::string, std::string>> ReadManifestItems(const std::string& path) {
+  if (const int e = Unreadable(path)) throw Error("cannot open " + path + ": " + Error::ReasonOf(e));
   std::vector<std::pair<std::string, std::string>> items;
-  std::size_t start = 0;
-  for (int lineNumber = 1; start < text.size(); ++lineNumber) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    start = end + 1;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty() || line[0] == '#') continue;
-    std::size_t tab = line.find('\t');
-    if (tab == std::string::npos)
-      throw Error(path + ":" + std::to_string(lineNumber) + ": expected NAME<TAB>FILE");
-    std::string file = line.substr(tab + 1);
-    if (file.empty()) throw Error(path + ":" + std::to_string(lineNumber) + ": no file after the tab");
-    if (file[0] != '/') file = folder + file;
-    items.emplace_back(line.substr(0, tab), file);
-  }
+  for (const ManifestEntry& entry : ReadManifest(path)) items.emplace_back(entry.name, entry.file);
   return items;
 }
 
@@ -140,7 +128,7 @@ int Create(const Options& o) {
   std::vector<std::pair<std::string, std::string>> items;
   for (const auto& source : o.sources) {
     if (source.first) {
-      auto more = ReadManifest(source.second);
+      auto more = ReadManifestItems(source.second);
       items.insert(items.end(), more.begin(), more.end());
     } else {
       std::size_t eq = source.second.find('=');
@@ -194,7 +182,81 @@ int List(const Options& o) {
   return 0;
 }
 
+// A relative path for an entry name: its parts between "\\" and "/", without empty ones and
+// "." or ".."; a drive's colon goes ("C:" -> "C"), as do bytes a file name cannot hold.
+std::string PathOfEntry(const std::string& name) {
+  std::vector<std::string> parts;
+  std::string part;
+  const auto flush = [&] {
+    if (!part.empty() && part.back() == ':') part.pop_back();
+    if (!part.empty() && part != "." && part != "..") parts.push_back(part);
+    part.clear();
+  };
+  for (char c : name) {
+    if (c == '\\' || c == '/') {
+      flush();
+    } else {
+      part += (static_cast<unsigned char>(c) < 32) ? '_' : c;
+    }
+  }
+  flush();
+  std::string path;
+  for (const std::string& p : parts) path += (path.empty() ? "" : "/") + p;
+  return path.empty() ? std::string("entry") : path;
+}
+
+void MakeFolders(const std::string& dir, const std::string& relative) {
+  std::string at = dir;
+  std::size_t from = 0;
+  for (std::size_t slash; (slash = relative.find('/', from)) != std::string::npos; from = slash + 1) {
+    at += "/" + relative.substr(from, slash - from);
+    if (mkdir(at.c_str(), 0777) != 0 && errno != EEXIST)
+      throw Error("cannot create the folder " + at + ": " + Error::ReasonOf(errno));
+  }
+}
+
+int ExtractAll(const Options& o) {
+  if (o.positional.size() != 1) throw UsageError("pack extract", "--all takes the pack file alone");
+  if (!o.haveOutput || o.output.empty() || o.output == "-") throw UsageError("pack extract", "--all needs -o DIR");
+  Slacker pack(false, o.key);
+  OpenPack(pack, o.positional[0], o.key);
+  for (std::uint32_t i = 0; i < pack.GetEntryCount(); ++i)
+    if (!ListableInManifest(pack.GetEntry(i)->GetName()))
+      throw Error("the entry name \"" + std::string(pack.GetEntry(i)->GetName()) +
+                  "\" cannot be listed in a manifest (it starts with # or holds a tab or a line break)");
+  std::string dir = o.output;
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  if (mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST)
+    throw Error("cannot create the folder " + dir + ": " + Error::ReasonOf(errno));
+
+  // Paths are taken in the pack's order; one that would be another's file or folder (or the
+  // manifest) gets a number.
+  std::set<std::string> files{"manifest.txt"}, folders;
+  const auto clashes = [&](const std::string& path) {
+    if (files.count(path) || folders.count(path)) return true;
+    for (std::size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1))
+      if (files.count(path.substr(0, slash))) return true;
+    return false;
+  };
+  std::string manifest = "# Pack entries of " + o.positional[0] + ": NAME<TAB>FILE (written by zephkit pack extract)\n";
+  for (std::uint32_t i = 0; i < pack.GetEntryCount(); ++i) {
+    const Packfile* e = pack.GetEntry(i);
+    const std::string base = PathOfEntry(e->GetName());
+    std::string path = base;
+    for (int n = 2; clashes(path); ++n) path = base + "~" + std::to_string(n);
+    files.insert(path);
+    for (std::size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1))
+      folders.insert(path.substr(0, slash));
+    MakeFolders(dir, path);
+    WriteFileSafely(dir + "/" + path, e->GetData(), e->GetSize());
+    manifest += std::string(e->GetName()) + "\t" + path + "\n";
+  }
+  WriteFileSafely(dir + "/manifest.txt", manifest.data(), manifest.size());
+  return 0;
+}
+
 int Extract(const Options& o) {
+  if (o.all) return ExtractAll(o);
   if (o.positional.size() != 2) throw UsageError("pack extract", "takes a pack file and an entry name");
   if (!o.haveOutput || o.output.empty()) throw UsageError("pack extract", "needs -o FILE");
   Slacker pack(false, o.key);

@@ -600,8 +600,11 @@ int AseCommand(const Args& args) {
     std::fputs(kUsage, stdout);
     std::fputs("\n", stdout);
     std::fputs(kCheckUsage, stdout);
+    std::fputs("\nzephkit ase import --help: a scene of a modelling tool (glTF, OBJ, FBX, ...) as an ASE scene.\n",
+               stdout);
     return 0;
   }
+  if (args[0] == "import") return AseImportCommand(Args(args.begin() + 1, args.end()));
   if (args[0] == "dump") return Dump(Args(args.begin() + 1, args.end()));
   if (args[0] == "check") return Check(Args(args.begin() + 1, args.end()));
   throw UsageError("ase: unknown action \"" + args[0] + "\" (zephkit ase --help)");

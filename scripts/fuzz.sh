@@ -5,7 +5,7 @@
 # $ZEPH_FUZZ_TIMEOUT), inputs that
 # make a reader allocate more than 512 MB or hold more than 1 GB).
 #   scripts/fuzz.sh [SECONDS] [--only NAME,...] [--build DIR] [--corpus DIR] [--no-build]
-#     --only     run these targets only (pack sequence ase video subtitles nbody picture)
+#     --only     run these targets only (pack sequence ase video subtitles nbody picture import)
 #     --build    the fuzz build folder (default build-fuzz)
 #     --corpus   keep the corpora in DIR/<target> and grow them from run to run (default: a
 #                scratch folder, removed at the end); seeds are added to it at every start
@@ -37,7 +37,7 @@ while [ $# -gt 0 ]; do
   esac
 done
 
-all_targets="pack sequence ase video subtitles nbody picture"
+all_targets="pack sequence ase video subtitles nbody picture import"
 targets=${only//,/ }
 [ -n "$targets" ] || targets=$all_targets
 for t in $targets; do
@@ -90,6 +90,7 @@ max_len() {
   case "$1" in
     picture) echo 65536 ;;
     ase) echo 16384 ;;
+    import) echo 16384 ;;
     pack) echo 16384 ;;
     *) echo 8192 ;;
   esac

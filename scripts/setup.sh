@@ -15,11 +15,11 @@ PACKAGES=(
   xvfb xauth xdotool x11-utils imagemagick
   # Reading captured videos back in the tests (ffprobe), fuzzing (clang + libFuzzer) and leak checks.
   ffmpeg clang libfuzzer-14-dev valgrind
+  # The Open Asset Import Library: zephkit ase import reads today's scene files with it (the
+  # scene-load benchmark also measures against it). The players do not link it.
+  libassimp-dev
   # Faster rebuilds across several build folders (cmake -DZEPH_CCACHE=ON); optional.
   ccache
-  # Benchmarks only (optional for building and testing): the scene-load benchmark measures
-  # against the Open Asset Import Library's reading of the same file.
-  libassimp-dev
 )
 
 missing=()

@@ -8,6 +8,11 @@
 // source puts it.
 #include <GL/gl.h>
 #include <assimp/Importer.hpp>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 #include <gtest/gtest.h>
@@ -15,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -435,6 +441,54 @@ TEST_F(Import, TheLibraryRunningOutOfMemoryIsAMessage) {
   EXPECT_FALSE(fs::exists(out));
 }
 #endif
+
+// A hang inside the library (here: opening a material file that is a pipe nobody writes) ends
+// at the time limit; a crash of the library (here: the reading process killed by SIGSEGV while
+// it hangs so) is a message, not a signal of zephkit. Both name the file and write nothing.
+TEST_F(Import, AHangOrACrashInsideTheLibraryIsAMessage) {
+  const std::string obj = dir / "stuck.obj", out = dir / "stuck.ase";
+  zephtest::WriteText(obj, "mtllib stuck.mtl\no A\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl x\nf 1 2 3\n");
+  ASSERT_EQ(mkfifo((dir / "stuck.mtl").c_str(), 0600), 0);
+
+  zephtest::RunResult r = Zephkit(dir.path, {"ase", "import", obj, "-o", out, "--time-limit", "1"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("zephkit: ase import: " + obj + ": the import library did not finish reading it within 1 s"),
+            std::string::npos)
+      << r.err;
+  EXPECT_FALSE(fs::exists(out));
+
+  // zephkit, its reading process, and that one killed as a crash would.
+  const pid_t tool = fork();
+  ASSERT_GE(tool, 0);
+  if (tool == 0) {
+    const int null = open("/dev/null", O_WRONLY);
+    const std::string errPath = dir / "stuck.err";
+    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(null, 1);
+    dup2(err, 2);
+    execl(kTool.c_str(), kTool.c_str(), "ase", "import", obj.c_str(), "-o", out.c_str(), "--time-limit", "60",
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  pid_t reader = 0;
+  for (int i = 0; i < 500 && reader == 0; ++i) {
+    std::ifstream children("/proc/" + std::to_string(tool) + "/task/" + std::to_string(tool) + "/children");
+    children >> reader;
+    if (reader == 0) usleep(10000);
+  }
+  ASSERT_GT(reader, 0) << "no reading process";
+  usleep(100000);
+  kill(reader, SIGSEGV);
+  int status = 0;
+  waitpid(tool, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status)) << "zephkit itself ended by a signal";
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  const std::string err = zephtest::ReadText(dir / "stuck.err");
+  EXPECT_NE(err.find("zephkit: ase import: " + obj + ": the import library crashed reading it (signal 11"),
+            std::string::npos)
+      << err;
+  EXPECT_FALSE(fs::exists(out));
+}
 
 // ---- drawn by the Player ----
 

@@ -6,7 +6,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
+#include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -902,10 +905,14 @@ class Converter {
       camera.fov = vertical * aspect;
       // The engine's near plane lies one unit beyond the hither distance.
       camera.hither = std::max(0.0, static_cast<double>(c->mClipPlaneNear) - 1.0);
-      if (c->mClipPlaneNear < 1.0 && radius < 10)
-        Note("the camera " + Quote(wanted) + " clips at " + std::to_string(c->mClipPlaneNear) +
-             ": the player clips nothing nearer than 1 unit, which is large beside this scene (" +
-             std::to_string(2 * radius) + " units across).");
+      if (c->mClipPlaneNear < 1.0 && radius < 10) {
+        char text[256];
+        std::snprintf(text, sizeof text,
+                      "the camera \"%s\" shows things from %g units on; the player clips everything nearer than 1 "
+                      "unit, which is large beside this scene (%.3g units across): scale the scene up to keep it.",
+                      wanted.c_str(), static_cast<double>(c->mClipPlaneNear), 2 * radius);
+        Note(text);
+      }
       if (roll >= 1.0)
         Note("the camera " + Quote(wanted) + " is rolled " + std::to_string(static_cast<int>(roll + 0.5)) +
              " degrees: the player's cameras look with the world's up.");

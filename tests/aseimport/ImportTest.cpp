@@ -217,7 +217,7 @@ TEST_F(Import, CountsMatchTheLibrarysViewAndTheCheckFindsNothing) {
     int pictures;
   };
   for (const Case& c : {Case{"animated.gltf", 3, 0}, Case{"textured.glb", 0, 1}, Case{"scene.obj", 0, 1},
-                        Case{"player.gltf", 1, 0}}) {
+                        Case{"player.gltf", 1, 0}, Case{"harbour.dae", 0, 0}}) {
     SCOPED_TRACE(c.file);
     const Source source(Fixture(c.file));
     ASSERT_NE(source.scene, nullptr);
@@ -303,9 +303,9 @@ class ImportGl : public Import {
 // Every vertex of every mesh is where the file's transforms put it, at the first frame, between
 // keys, on keys and past the last key: still meshes, a moving turning growing dummy's turned and
 // scaled still child and the hand turning on it, a still dummy's mesh, the meshes of a node of
-// two materials; and the same for an OBJ.
+// two materials; and the same for an OBJ, a .glb and a Collada file with the Z axis up.
 TEST_F(ImportGl, EveryVertexIsWhereTheFilesTransformsPutIt) {
-  for (const char* file : {"animated.gltf", "scene.obj", "textured.glb"}) {
+  for (const char* file : {"animated.gltf", "scene.obj", "textured.glb", "harbour.dae"}) {
     SCOPED_TRACE(file);
     const Source source(Fixture(file));
     ASSERT_NE(source.scene, nullptr);
@@ -484,9 +484,17 @@ TEST_F(Import, AHangOrACrashInsideTheLibraryIsAMessage) {
   ASSERT_TRUE(WIFEXITED(status)) << "zephkit itself ended by a signal";
   EXPECT_EQ(WEXITSTATUS(status), 1);
   const std::string err = zephtest::ReadText(dir / "stuck.err");
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizer catches the signal in the reading process, reports it and ends it with 1.
+  EXPECT_NE(err.find("zephkit: ase import: " + obj + ": the reading process ended without an answer"),
+            std::string::npos)
+      << err;
+#else
   EXPECT_NE(err.find("zephkit: ase import: " + obj + ": the import library crashed reading it (signal 11"),
             std::string::npos)
       << err;
+#endif
+  EXPECT_NE(err.find("nothing was written"), std::string::npos) << err;
   EXPECT_FALSE(fs::exists(out));
 }
 

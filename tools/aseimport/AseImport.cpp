@@ -262,7 +262,11 @@ class Converter {
     out.lastFrame = frameCount;
     out.frameSpeed = fps;
     out.ticksPerFrame = kTicksPerFrame;
-    result.ase = ase::WriteAse(out);
+    try {
+      result.ase = ase::WriteAse(out);
+    } catch (const Error& e) {
+      throw Error("ase import: " + shown + ": the scene cannot be written (" + e.what() + ")");
+    }
     auto count = [](std::size_t n, const char* one, const char* many) {
       return std::to_string(n) + " " + (n == 1 ? one : many);
     };
@@ -406,7 +410,8 @@ class Converter {
 
   // Whether the node or one above it moves.
   bool Moves(const aiNode* node) const {
-    for (const aiNode* n = node; n; n = n->mParent)
+    int depth = 0;
+    for (const aiNode* n = node; n && depth < 4096; n = n->mParent, ++depth)
       if (ChannelOf(n)) return true;
     return false;
   }

@@ -33,6 +33,8 @@ constexpr int kTicksPerFrame = 160;
 constexpr int kDecimals = 6;
 // The picture shape the file's cameras are shown at when the file gives none.
 constexpr double kDefaultAspect = 4.0 / 3.0;
+// The lights the player lights with.
+constexpr std::size_t kMostLights = 8;
 
 // ---- a little double-precision geometry (assimp's own types are single precision) ----
 
@@ -320,20 +322,22 @@ class Converter {
       const double tps = animation ? animation->mTicksPerSecond : 0.0;
       fps = (tps >= 10 && tps <= 120 && tps == std::floor(tps)) ? static_cast<int>(tps) : 30;
     }
+    double frames = 0;
+    first = 0;
     if (options.framesGiven) {
       first = options.firstFrame;
-      frameCount = options.lastFrame - options.firstFrame + 1;
+      frames = static_cast<double>(options.lastFrame) - options.firstFrame + 1;
     } else if (animation) {
-      first = 0;
-      frameCount = static_cast<int>(std::ceil(seconds * fps - 1e-6)) + 1;
+      frames = std::ceil(seconds * fps - 1e-6) + 1;
     } else {
-      first = 0;
-      frameCount = 10 * fps;  // a still scene: ten seconds, the player's own length
+      frames = 10.0 * fps;  // a still scene: ten seconds, the player's own length
     }
-    if (frameCount < 1 || frameCount > ASELoader::kMaxFrames)
-      throw Error("ase import: " + shown + ": the animation needs " + std::to_string(frameCount) +
+    if (!(frames >= 1 && frames <= static_cast<double>(ASELoader::kMaxFrames)))
+      throw Error("ase import: " + shown + ": the animation needs " +
+                  (std::isfinite(frames) ? std::to_string(static_cast<long long>(std::min(frames, 1e18))) : "endless") +
                   " frames; the player reads at most " + std::to_string(ASELoader::kMaxFrames) +
                   " (use --fps or --frames).");
+    frameCount = static_cast<int>(frames);
   }
 
   // The file's time of output frame f, in the animation's ticks.
@@ -560,14 +564,6 @@ class Converter {
     if (m->Get(key, type, index, c) == AI_SUCCESS && std::isfinite(c.r) && std::isfinite(c.g) && std::isfinite(c.b))
       return {std::clamp<double>(c.r, 0, 1), std::clamp<double>(c.g, 0, 1), std::clamp<double>(c.b, 0, 1)};
     return fallback;
-  }
-
-  static std::string Extension(const std::string& path) {
-    const std::size_t slash = path.find_last_of("/\\"), dot = path.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
-    std::string ext = path.substr(dot + 1);
-    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return ext;
   }
 
   static std::string BaseName(const std::string& path) {
@@ -958,6 +954,11 @@ class Converter {
     for (unsigned i = 0; i < scene.mNumLights; ++i) {
       const aiLight* l = scene.mLights[i];
       if (!l) continue;
+      if (out.lights.size() == kMostLights) {
+        Note("the file has " + std::to_string(scene.mNumLights) +
+             " lights: the first eight are imported, as many as the player lights with.");
+        break;
+      }
       const aiNode* node = FindNode(l->mName);
       const std::string wanted = Writable(l->mName.C_Str(), "Light");
       std::vector<V3> at;
@@ -1008,8 +1009,6 @@ class Converter {
                " is an omni light at its place: the player draws every light as a point light.");
           break;
       }
-      if (out.lights.size() == 8)
-        Note("the file has more than eight lights: the player lights with the first eight.");
       out.lights.push_back(light);
     }
   }

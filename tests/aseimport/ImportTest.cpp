@@ -417,6 +417,7 @@ TEST_F(Import, FailuresNameTheFileAndWriteNothing) {
       {{"ase", "import", Fixture("scene.obj"), "-o", out, "--frames", "9-3"}, 2, "--frames"},
       {{"ase", "import", Fixture("scene.obj"), "-o", out, "--fps", "0"}, 2, "--fps"},
       {{"ase", "import", Fixture("scene.obj"), "-o", out, "--wobble"}, 2, "unknown option"},
+      {{"ase", "import", out, "-o", out}, 2, "is the scene read"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.back());

@@ -344,7 +344,10 @@ int AseImportCommand(const Args& args) {
   if (out.empty()) throw UsageError("ase import: no output given (-o OUT.ase)");
   if (out == "-") throw UsageError("ase import: the output must be a file: its pictures go beside it");
   std::error_code ec;
-  if (!fs::is_regular_file(in, ec)) throw Error("ase import: cannot open \"" + in + "\": no such file");
+  if (!fs::is_regular_file(in, ec))
+    throw Error("ase import: cannot open \"" + in + "\": " + (fs::exists(in, ec) ? "not a file" : "no such file"));
+  if (fs::exists(out, ec) && fs::equivalent(in, out, ec))
+    throw UsageError("ase import: the output \"" + out + "\" is the scene read");
 
   const fs::path outPath(out);
   const fs::path outDir = outPath.has_parent_path() ? outPath.parent_path() : fs::path(".");

@@ -46,7 +46,7 @@ class Writer {
 
   std::string Run() {
     Line("*3DSMAX_ASCIIEXPORT\t200");
-    Line("*COMMENT \"zephkit scene generator\"");
+    Line("*COMMENT " + Quoted(scene.comment));
     Open("*SCENE");
     Line("*SCENE_FILENAME \"generated.max\"");
     Line("*SCENE_FIRSTFRAME 0");

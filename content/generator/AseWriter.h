@@ -130,6 +130,7 @@ struct Helper {
 };
 
 struct Scene {
+  std::string comment = "zephkit scene generator";  // what wrote the scene
   int decimals = 4;     // of every number written (1 to 9)
   int lastFrame = 100;  // frames of the animation
   int frameSpeed = 30;

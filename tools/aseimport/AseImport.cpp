@@ -260,6 +260,7 @@ class Converter {
     BuildCameras();
     BuildLights();
     CheckBudget();
+    out.comment = Writable("zephkit ase import of " + BaseName(shown), "zephkit ase import");
     out.decimals = kDecimals;
     out.lastFrame = frameCount;
     out.frameSpeed = fps;

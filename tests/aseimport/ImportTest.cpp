@@ -30,6 +30,7 @@
 #include "ase/ASELoader.h"
 #include "fxplayer/FXPlayer.h"
 #include "scene/Scene.h"
+#include "scene/SceneRules.h"
 #include "support/GlContext.h"
 #include "support/ScratchFiles.h"
 #include "../tools/JsonTree.h"
@@ -275,6 +276,38 @@ TEST_F(Import, NamesThePlayerHidesOrFadesAreRenamedUnlessKept) {
   ASSERT_EQ(findings.Size(), 1u) << check.out;
   EXPECT_EQ(findings[0]["object"].text, "head1");
   EXPECT_NE(findings[0]["text"].text.find("fades in"), std::string::npos);
+}
+
+// Every name form the player hides or fades, as OBJ objects read from memory: renamed so the
+// rules pass it by, each name still unique.
+TEST(ImportNames, EveryRuledFormIsRenamedOutOfTheRules) {
+  const char* const kNames[] = {"Box01",   "Box 2",    "Box-3",    "Group7",   "Group_Box1", "Line3_Box2",
+                                "Line4",   "head1",    "hair2left", "leftEye3", "rightEye 4", "Box_01"};
+  std::string obj;
+  int vertex = 1;
+  for (const char* name : kNames) {
+    obj += std::string("o ") + name + "\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf " + std::to_string(vertex) + " " +
+           std::to_string(vertex + 1) + " " + std::to_string(vertex + 2) + "\n";
+    vertex += 3;
+  }
+  const aseimport::Result r = aseimport::ImportFromMemory(reinterpret_cast<const std::uint8_t*>(obj.data()),
+                                                          obj.size(), "obj", aseimport::Options());
+  std::vector<std::string> written;
+  for (std::size_t at = r.ase.find("*GEOMOBJECT"); at != std::string::npos; at = r.ase.find("*GEOMOBJECT", at + 1)) {
+    const std::size_t open = r.ase.find('"', at), close = r.ase.find('"', open + 1);
+    written.push_back(r.ase.substr(open + 1, close - open - 1));
+  }
+  ASSERT_EQ(written.size(), std::size(kNames));
+  for (const std::string& name : written) {
+    float alpha = 1.0f;
+    EXPECT_FALSE(scenerules::IsHiddenName(name)) << name;
+    EXPECT_FALSE(scenerules::FadingAlpha(name, 0.0, alpha)) << name;
+    EXPECT_EQ(std::count(written.begin(), written.end(), name), 1) << name;
+  }
+  EXPECT_EQ(written[0], "Box_01");
+  EXPECT_EQ(written[5], "Line_3_Box2");
+  // The second "Box_01" (the file's own) is made unique.
+  EXPECT_EQ(written[11], "Box_01_2");
 }
 
 TEST_F(Import, PicturesGoBesideTheSceneOrIntoTheMapsFolderUnderTheNamesTheSceneGives) {

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/SafeWriter.h"
 #include "wavelet/Encoder.h"
 #include "wavelet/Wavelet.h"
 
@@ -49,10 +50,10 @@ const DawFrame& Frame() {
 }
 
 void Dump(const std::string& path, const Wavelet& decoder) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return;
-  for (std::size_t k = 0; k < 3; ++k) std::fwrite(decoder.Channel(k), sizeof(float), kSide * kSide, f);
-  std::fclose(f);
+  std::vector<float> channels;
+  for (std::size_t k = 0; k < 3; ++k)
+    channels.insert(channels.end(), decoder.Channel(k), decoder.Channel(k) + kSide * kSide);
+  WriteFileSafely(path, channels.data(), channels.size() * sizeof(float));  // raises when it cannot
 }
 
 // Writes the coefficients and the samples once, when asked to.

@@ -39,12 +39,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv);
 
-// An input that makes a reader ask for more than 4 GB at once is a finding. (The picture
-// libraries take chunk and strip lengths from the file and may ask for up to 2 GB before they
-// find the data is not there; that fails cleanly and is not ours to fix.)
-extern "C" const char* __asan_default_options() {
-  return "max_allocation_size_mb=4096:allocator_may_return_null=0";
-}
+// The sanitizer's allocator options come from AllocatorOptions.cpp, linked into every fuzz
+// program: a request it cannot serve returns null, as in a normal build.
 
 namespace {
 

@@ -5,11 +5,18 @@
 # $ZEPH_FUZZ_TIMEOUT), inputs that
 # make a reader allocate more than 512 MB or hold more than 1 GB).
 #   scripts/fuzz.sh [SECONDS] [--only NAME,...] [--build DIR] [--corpus DIR] [--no-build]
-#     --only     run these targets only (pack sequence ase video subtitles nbody picture import)
+#                   [--replay DIR]
+#     --only     run these targets only (pack sequence ase video subtitles nbody picture
+#                picture_jpg picture_png picture_tga picture_bmp picture_gif picture_pcx
+#                picture_dds import; "pictures" stands for all picture targets)
 #     --build    the fuzz build folder (default build-fuzz)
 #     --corpus   keep the corpora in DIR/<target> and grow them from run to run (default: a
 #                scratch folder, removed at the end); seeds are added to it at every start
 #     --no-build run the targets already built
+#     --replay   where the plain build's bin/fuzz_replay_picture_* are (default build/bin): a
+#                picture target's corpus is replayed under valgrind's memcheck after its run,
+#                since the picture libraries are not instrumented; every memcheck error is a
+#                finding (its log is kept as DIR/findings/<target>-memcheck.log)
 # Seeds come from the tests' fixtures, fuzz/seeds/ and the ASE corpus beside the checkout
 # (../shared/corpus/ase). A target that stops on a finding is started again until its time
 # is up; every finding's input is kept as DIR/findings/<target>-<kind>-<hash> (DIR is the build
@@ -18,14 +25,16 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 
-usage() { sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//'; }
+usage() { sed -n '2,21p' "$0" | sed 's/^# \{0,1\}//'; }
 seconds=30
 only=""
 build=build-fuzz
 corpus_root=""
 do_build=1
+replay=build/bin
 while [ $# -gt 0 ]; do
   case "$1" in
+    --replay) replay=$2; shift 2 ;;
     --only) only=$2; shift 2 ;;
     --build) build=$2; shift 2 ;;
     --corpus) corpus_root=$2; shift 2 ;;
@@ -37,8 +46,10 @@ while [ $# -gt 0 ]; do
   esac
 done
 
-all_targets="pack sequence ase video subtitles nbody picture import"
+picture_targets="picture picture_jpg picture_png picture_tga picture_bmp picture_gif picture_pcx picture_dds"
+all_targets="pack sequence ase video subtitles nbody $picture_targets import"
 targets=${only//,/ }
+targets=${targets//pictures/$picture_targets}
 [ -n "$targets" ] || targets=$all_targets
 for t in $targets; do
   [[ " $all_targets " == *" $t "* ]] || { echo "fuzz.sh: no target '$t'" >&2; exit 2; }
@@ -53,7 +64,10 @@ build=$(cd "$build" && pwd)
 # The sequence and scene targets spend much of their time in the sanitizer's allocator (every
 # load copies an interpreter); a smaller quarantine of freed blocks keeps the run faster and its
 # memory low, and still catches a use after free of anything freed recently.
-export ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=16}
+# Every target runs with the allocation semantics of a normal build: a request the allocator
+# cannot serve returns null (fuzz/AllocatorOptions.cpp makes it the default; said here too, so a
+# custom ASAN_OPTIONS keeps it).
+export ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=16}:allocator_may_return_null=1
 
 scratch=$(mktemp -d /tmp/zeph-fuzz.XXXXXX)
 trap 'rm -rf "$scratch"' EXIT
@@ -88,7 +102,7 @@ seeds() {
 # scene target ran about a quarter fewer inputs a second.
 max_len() {
   case "$1" in
-    picture) echo 65536 ;;
+    picture*) echo 65536 ;;
     ase) echo 16384 ;;
     import) echo 16384 ;;
     pack) echo 16384 ;;
@@ -140,9 +154,23 @@ for t in $targets; do
     cp "$a" "$build/findings/$t-$(basename "$a")"
     echo "fuzz $t: finding $build/findings/$t-$(basename "$a")"
   done
+  memcheck=""
+  if [[ "$t" == picture_* ]] && [ -x "$replay/fuzz_replay_$t" ] && command -v valgrind >/dev/null; then
+    mlog=$scratch/$t-memcheck.log
+    if find "$corpus_root/$t" -type f -print0 | xargs -0 -n 400 valgrind -q --error-exitcode=99 \
+        --log-file="$mlog.%p" "$replay/fuzz_replay_$t" >/dev/null 2>&1; then
+      memcheck=", memcheck clean"
+    else
+      findings=$((findings + 1))
+      cat "$mlog".* >"$build/findings/$t-memcheck.log" 2>/dev/null || true
+      memcheck=", memcheck errors (findings/$t-memcheck.log)"
+      echo "fuzz $t: memcheck errors in the corpus replay: $build/findings/$t-memcheck.log"
+    fi
+  fi
   [ "$findings" -eq 0 ] || found_any=1
-  line=$(printf 'fuzz %-10s %12d executions in %5d s, %d finding(s), corpus %d inputs, peak RSS %d MB' "$t" \
-    "$executions" "$(( $(date +%s) - start ))" "$findings" "$(find "$corpus_root/$t" -type f | wc -l)" "$peak_rss")
+  line=$(printf 'fuzz %-10s %12d executions in %5d s, %d finding(s), corpus %d inputs, peak RSS %d MB%s' "$t" \
+    "$executions" "$(( $(date +%s) - start ))" "$findings" "$(find "$corpus_root/$t" -type f | wc -l)" "$peak_rss" \
+    "$memcheck")
   echo "$line"
   summary+=("$line")
 done

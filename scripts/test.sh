@@ -16,7 +16,7 @@ for arg in "$@"; do
   esac
 done
 
-bash scripts/setup.sh
+bash scripts/setup.sh --test
 
 jobs=$(nproc)
 xvfb_pid=""
@@ -41,7 +41,7 @@ export LIBGL_ALWAYS_SOFTWARE=1
 
 run_suite() {  # run_suite DIR "CTEST-ARGS" CMAKE-ARGS...
   local dir=$1 ctest_args=$2; shift 2
-  cmake -S . -B "$dir" -DZEPH_BUILD_BENCH=ON "$@" >/dev/null
+  cmake -S . -B "$dir" -DZEPH_BUILD_TESTS=ON -DZEPH_BUILD_BENCH=ON "$@" >/dev/null
   cmake --build "$dir" -j"$jobs"
   # shellcheck disable=SC2086
   (cd "$dir" && ctest --output-on-failure -j"$jobs" --timeout 400 $ctest_args)

@@ -4,15 +4,12 @@
 #include <memory>
 
 #include "base/Error.h"
+#include "platform/SafeWriter.h"
 
 namespace content {
 namespace {
 
-void WriteText(const std::string& path, const std::string& text) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
-  if (!file || std::fwrite(text.data(), 1, text.size(), file.get()) != text.size() || std::fflush(file.get()) != 0)
-    throw Error("generate: cannot write \"" + path + "\"");
-}
+void WriteText(const std::string& path, const std::string& text) { WriteFileSafely(path, text.data(), text.size()); }
 
 // "hh:mm:ss,mmm"
 std::string Clock(std::uint32_t ms) {
@@ -51,7 +48,7 @@ const std::vector<SubtitleLine>& Subtitles() {
       {68000, 71500, "Nobody climbed it."},
       {72000, 75500, "Then a light came on."},
       {76000, 79500, "Someone was there."},
-      {128500, 131500, "We went up to see."},
+      {128500, 132000, "We went up to see."},
       {132000, 135500, "No one. Machines."},
   };
   return lines;

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "base/Error.h"
+#include "platform/SafeWriter.h"
 
 namespace content {
 namespace {
@@ -336,8 +337,7 @@ std::vector<float> RenderMusic() {
 }
 
 void WriteOggVorbis(const std::string& path, const std::vector<float>& interleaved, const std::string& title) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
-  if (!file) throw Error("generate: cannot write \"" + path + "\"");
+  SafeWriter file(path);
 
   vorbis_info vi;
   vorbis_info_init(&vi);
@@ -355,10 +355,10 @@ void WriteOggVorbis(const std::string& path, const std::vector<float>& interleav
   ogg_stream_state os;
   ogg_stream_init(&os, 0x5A4B4954);  // fixed serial number: the same file every run
 
-  bool ok = true;
+  // A failed write is kept by the writer and raised by Commit, after the encoder is cleared.
   auto writePage = [&](const ogg_page& page) {
-    ok = ok && std::fwrite(page.header, 1, page.header_len, file.get()) == static_cast<std::size_t>(page.header_len);
-    ok = ok && std::fwrite(page.body, 1, page.body_len, file.get()) == static_cast<std::size_t>(page.body_len);
+    file.TryWrite(page.header, static_cast<std::size_t>(page.header_len));
+    file.TryWrite(page.body, static_cast<std::size_t>(page.body_len));
   };
 
   ogg_packet header, comments, codebooks;
@@ -408,7 +408,7 @@ void WriteOggVorbis(const std::string& path, const std::vector<float>& interleav
   vorbis_dsp_clear(&vd);
   vorbis_comment_clear(&vc);
   vorbis_info_clear(&vi);
-  if (!ok || std::fflush(file.get()) != 0) throw Error("generate: cannot write \"" + path + "\"");
+  file.Commit();
 }
 
 }  // namespace content

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/Error.h"
+#include "resources/PictureFile.h"
 #include "platform/TextRaster.h"
 
 namespace content {
@@ -109,8 +110,7 @@ class Canvas {
         line[x * 3 + FI_RGBA_BLUE] = static_cast<BYTE>(std::lround(Clamp01(p.b) * 255));
       }
     }
-    if (!FreeImage_Save(FIF_JPEG, dib.get(), path.c_str(), quality | JPEG_OPTIMIZE))
-      throw Error("generate: cannot write \"" + path + "\"");
+    SavePicture(path, dib.get(), FIF_JPEG, quality | JPEG_OPTIMIZE);
   }
   const int width, height;
 

@@ -10,6 +10,8 @@
 #include <memory>
 
 #include "base/Error.h"
+#include "platform/SafeWriter.h"
+#include "resources/PictureFile.h"
 
 namespace content {
 
@@ -93,8 +95,7 @@ void SaveJpeg(const std::string& path, int size, const std::function<Rgb(double,
       line[x * 3 + FI_RGBA_BLUE] = static_cast<BYTE>(std::lround(Clamp01(p.b) * 255));
     }
   }
-  if (!FreeImage_Save(FIF_JPEG, dib.get(), path.c_str(), 88 | JPEG_OPTIMIZE))
-    throw Error("generate: cannot write \"" + path + "\"");
+  SavePicture(path, dib.get(), FIF_JPEG, 88 | JPEG_OPTIMIZE);
 }
 
 // The texture designs, by name. u runs left to right, v top to bottom.
@@ -1247,10 +1248,7 @@ std::string SceneFileName(const std::string& parameter) { return "scene-" + para
 std::string TextureFileName(const std::string& design) { return "scene-map-" + design + ".jpg"; }
 
 void WriteTextFile(const std::string& path, const std::string& text) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) throw Error("generate: cannot write \"" + path + "\"");
-  const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  if (std::fclose(f) != 0 || !ok) throw Error("generate: cannot write \"" + path + "\"");
+  WriteFileSafely(path, text.data(), text.size());
 }
 
 }  // namespace

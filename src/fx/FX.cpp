@@ -37,6 +37,8 @@ void FX::Reset() { ClearBase(); }
 
 void FX::Restart() {}
 
+void FX::Replay(std::uint32_t) {}
+
 void FX::OnKey(std::uint8_t) {}
 
 void FX::SetName(const char* text) {

@@ -36,6 +36,12 @@ class FX {
   virtual void OnKey(std::uint8_t key);
   // Mouse message forwarded by the timeline; moves the orbit camera.
   virtual void OnMouse(const MSG& message);
+  // Leaves behind, without drawing, what Render at this effect time leaves for the frames
+  // after it (mode acknowledgements, simulations, sweeps, flags): a video capture that starts
+  // in the middle of a production replays every frame before its start this way, so its first
+  // frame is drawn in exactly the state a run from the start has there. Draws nothing and
+  // makes no OpenGL call. Here: nothing, for effects whose frames depend on their time alone.
+  virtual void Replay(std::uint32_t time);
 
   // Failing setters throw and leave the field unchanged.
   void SetName(const char* text);

@@ -117,6 +117,10 @@ void FXGrid::Render(std::uint32_t time) {
 
 void FXGrid::Restart() {}
 
+void FXGrid::Replay(std::uint32_t time) {
+  if (grid && (mode == 3 || mode == 4)) grid->AdvanceReveal(static_cast<double>(time));
+}
+
 void FXGrid::OnKey(std::uint8_t key) {
   switch (key) {
     case kKeyF:

@@ -36,6 +36,8 @@ class FXGrid : public FX {
   void Restart() override;
   void OnKey(std::uint8_t key) override;
   void OnMouse(const MSG& message) override;
+  // The reveal sweep of the pictured modes 3 and 4 (the only state a frame leaves behind).
+  void Replay(std::uint32_t time) override;
 
   // Sets the heights of the grid by deformation number at time (milliseconds).
   void Deform(double time, std::uint32_t number);

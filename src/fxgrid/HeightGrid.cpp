@@ -55,6 +55,13 @@ GridColour HeightGrid::RevealCell(std::int32_t e, double time, const GridColour&
   return colour;
 }
 
+void HeightGrid::AdvanceReveal(double time) {
+  // The colours chosen do not steer the sweep: only the cells visited, in order, and the time.
+  GridColour previous{};
+  const std::int32_t cells = static_cast<std::int32_t>(rows * cols);
+  for (std::int32_t e = 0; e < cells; ++e) previous = RevealCell(e, time, GridColour{}, previous);
+}
+
 void HeightGrid::DrawGrid(double time, const float* u, const float* v, bool reveal, const TexCoordScale& scale) {
   const float dx = (x1 - x0) / static_cast<float>(cols + 1);
   const float dy = (y1 - y0) / static_cast<float>(rows + 1);
@@ -65,7 +72,17 @@ void HeightGrid::DrawGrid(double time, const float* u, const float* v, bool reve
   if (reveal) glGetFloatv(GL_CURRENT_COLOR, current.data());
   GridColour previous = current;
 
-  glBegin(GL_QUADS);
+  // The whole sheet is one draw from arrays: drawn vertex by vertex, a sheet this large fills
+  // the driver's vertex buffer part way through, at a place that depends on everything drawn
+  // before in the program, and the software renderer's picture of the quads at that place then
+  // differs by a shade. From arrays the picture depends on the sheet alone.
+  const std::size_t vertices = static_cast<std::size_t>(rows) * cols * 4;
+  positions.resize(vertices * 3);
+  texCoords.resize(textured ? vertices * 2 : 0);
+  colours.resize(reveal ? vertices * 4 : 0);
+  float* p = positions.data();
+  float* t = texCoords.data();
+  float* k = colours.data();
   float y = y0;
   for (std::uint32_t r = 0; r < rows; ++r) {
     float x = x0;
@@ -73,23 +90,38 @@ void HeightGrid::DrawGrid(double time, const float* u, const float* v, bool reve
       const std::uint32_t i = r * stride + c;
       if (reveal) {
         previous = RevealCell(static_cast<std::int32_t>(r * cols + c), time, current, previous);
-        glColor4fv(previous.data());
+        for (int n = 0; n < 4; ++n) k = std::copy(previous.begin(), previous.end(), k);
       }
-      std::uint32_t j = i;
-      if (textured) glTexCoord2f(u[j] * scale.s, v[j] * scale.t);
-      glVertex3f(x, y, heights[j]);
-      j = i + stride;
-      if (textured) glTexCoord2f(u[j] * scale.s, v[j] * scale.t);
-      glVertex3f(x, y + dy, heights[j]);
-      j = i + stride + 1;
-      if (textured) glTexCoord2f(u[j] * scale.s, v[j] * scale.t);
-      glVertex3f(x + dx, y + dy, heights[j]);
-      j = i + 1;
-      if (textured) glTexCoord2f(u[j] * scale.s, v[j] * scale.t);
-      glVertex3f(x + dx, y, heights[j]);
+      const struct {
+        std::uint32_t j;
+        float x, y;
+      } corners[4] = {{i, x, y}, {i + stride, x, y + dy}, {i + stride + 1, x + dx, y + dy}, {i + 1, x + dx, y}};
+      for (const auto& corner : corners) {
+        if (textured) {
+          *t++ = u[corner.j] * scale.s;
+          *t++ = v[corner.j] * scale.t;
+        }
+        *p++ = corner.x;
+        *p++ = corner.y;
+        *p++ = heights[corner.j];
+      }
       x += dx;
     }
     y += dy;
   }
-  glEnd();
+  glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glVertexPointer(3, GL_FLOAT, 0, positions.data());
+  if (textured) {
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glTexCoordPointer(2, GL_FLOAT, 0, texCoords.data());
+  }
+  if (reveal) {
+    glEnableClientState(GL_COLOR_ARRAY);
+    glColorPointer(4, GL_FLOAT, 0, colours.data());
+  }
+  glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(vertices));
+  glPopClientAttrib();
+  // As drawn vertex by vertex: the colour of the last cell stays the current one.
+  if (reveal) glColor4fv(previous.data());
 }

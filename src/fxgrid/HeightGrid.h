@@ -40,6 +40,8 @@ class HeightGrid {
   //  - cells after it are black with the alpha of `previous`, the colour of the cell before.
   // Whenever the reveal cell lands on the last cell it starts over at 0.
   GridColour RevealCell(std::int32_t e, double time, const GridColour& current, const GridColour& previous);
+  // Advances the reveal state as a draw with reveal on at this time does, without drawing.
+  void AdvanceReveal(double time);
 
   // Height of vertex (r, c).
   float& Height(std::uint32_t r, std::uint32_t c) { return heights[r * (cols + 1) + c]; }
@@ -54,4 +56,8 @@ class HeightGrid {
   std::vector<float> heights;  // (cols + 1) * (rows + 1), row-major
   float revealLevel = 0.0f;
   std::int32_t revealCell = 0;
+
+ private:
+  // What DrawGrid hands to GL, kept from one frame to the next.
+  std::vector<float> positions, texCoords, colours;
 };

@@ -138,6 +138,12 @@ void FXNbody::Render(std::uint32_t time) {
   AcknowledgeMode();
 }
 
+void FXNbody::Replay(std::uint32_t time) {
+  if (HasModeChanged()) Restart();
+  AnimateParticles(time * 0.002, mode);
+  AcknowledgeMode();
+}
+
 void FXNbody::DrawBodies() {
   // A sprite picture that went up as a rectangle texture takes the place of 2D texturing while
   // the bodies are drawn.

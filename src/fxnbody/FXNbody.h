@@ -51,6 +51,9 @@ class FXNbody : public FXParticles {
   void OnKey(std::uint8_t key) override;
   // One simulation step; both arguments are ignored.
   void AnimateParticles(double t, std::uint32_t formation) override;
+  // What a frame does to the simulation without drawing it: the rebuild after a mode change
+  // (with its random numbers) and one step.
+  void Replay(std::uint32_t time) override;
 
   // The pack entry and the file on disk of data file n (1 ... 6).
   static std::string PackDataName(std::uint32_t n);

@@ -46,6 +46,8 @@ FXParticles::FXParticles(EffectHost* window, Slacker* fromPack) {
 FXParticles::~FXParticles() = default;
 
 void FXParticles::ClearParticleMembers() {
+  replayedFull.reset();
+  replayedPositions.reset();
   count = 0;
   particles.clear();
   particles.shrink_to_fit();
@@ -89,6 +91,8 @@ void FXParticles::SetProjection(std::uint32_t width, std::uint32_t height) {
 
 void FXParticles::SetParticleCount(std::uint32_t newCount) {
   if (newCount == 0) throw Error("FXParticles: Zero particles.");
+  replayedFull.reset();
+  replayedPositions.reset();
   particles.assign(newCount, Particle());
   count = newCount;
 }
@@ -131,7 +135,35 @@ void FXParticles::Render(std::uint32_t time) {
   AcknowledgeMode();
 }
 
+void FXParticles::Replay(std::uint32_t time) {
+  if (HasModeChanged()) Restart();
+  ReplayFormation(time * 0.002, mode);  // the glow pass's second run writes the same values
+  AcknowledgeMode();
+}
+
+void FXParticles::ReplayFormation(double t, std::uint32_t formation) {
+  if (formation >= 1 && formation <= 5) {
+    replayedFull = Formation{t, formation};
+    replayedPositions.reset();
+  } else if (formation == 6 || formation == 7) {
+    replayedPositions = Formation{t, formation};
+  }
+}
+
+void FXParticles::SettleFormations() {
+  if (replayedFull) FormParticles(replayedFull->t, replayedFull->formation);
+  if (replayedPositions) FormParticles(replayedPositions->t, replayedPositions->formation);
+  replayedFull.reset();
+  replayedPositions.reset();
+}
+
+void FXParticles::FormParticles(double t, std::uint32_t formation) {
+  particles::Swirl swirl;
+  for (std::uint32_t i = 0; i < count; ++i) particles::FormParticle(formation, i, count, t, swirl, particles[i]);
+}
+
 void FXParticles::AnimateParticles(double t, std::uint32_t formation) {
+  SettleFormations();
   glMatrixMode(GL_MODELVIEW);
   glPushMatrix();
   glTranslatef(origin.x, origin.y, origin.z);

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "fx/FX.h"
@@ -54,6 +55,14 @@ class FXParticles : public FX {
   // `formation`. Callers outside the effect set the origin, the model-view matrix and this
   // object's orbit camera first.
   virtual void AnimateParticles(double t, std::uint32_t formation);
+  // The mode acknowledgement and the formation a frame at this time computes.
+  void Replay(std::uint32_t time) override;
+  // What AnimateParticles(t, formation) leaves in the particle records, without drawing. The
+  // work is put off: a formation writes every particle's position (1 ... 7) and, in 1 ... 5,
+  // its acceleration, whatever was there, so only the last of each counts; SettleFormations
+  // (and the next AnimateParticles) works them out.
+  void ReplayFormation(double t, std::uint32_t formation);
+  void SettleFormations();
 
   // A new 128 x 128 RGBA texture filled with zeros, linear filtering.
   static std::uint32_t CreateGlowTexture();
@@ -98,4 +107,13 @@ class FXParticles : public FX {
 
  private:
   void ClearParticleMembers();
+  // Works out one formation into the particle records.
+  void FormParticles(double t, std::uint32_t formation);
+
+  struct Formation {
+    double t;
+    std::uint32_t formation;
+  };
+  std::optional<Formation> replayedFull;       // the last replayed formation that writes accelerations
+  std::optional<Formation> replayedPositions;  // a later one that writes positions only
 };

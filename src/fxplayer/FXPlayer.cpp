@@ -83,6 +83,29 @@ void FXPlayer::Load(const char* file) {
     if (cam) cam->InitFromNodes();
 }
 
+void FXPlayer::LoadFromDisk(const char* path) {
+  if (!path) throw Error("FXPlayer: Null filename.");
+  const std::string fileName = path;  // the parameter may be replaced below
+  auto fresh = std::make_unique<Scene>();
+  {
+    ASELoader loader;
+    loader.LoadASE(fileName.c_str(), fresh.get(), nullptr);
+  }
+  fresh->Prepare();
+  const double seconds = fresh->frameSpeed == 0
+                             ? 0.0
+                             : static_cast<double>(static_cast<std::uint32_t>(fresh->lastFrame)) /
+                                   static_cast<double>(static_cast<std::uint32_t>(fresh->frameSpeed));
+  if (!(seconds > 0.0)) throw Error("FX: Invalid length range.");
+  scene = std::move(fresh);
+  SetModeCount(scene->cameraCount ? scene->cameraCount : 1);
+  SetMode(1);
+  SetLength(seconds);
+  ClearMouse();
+  for (auto& cam : scene->cameras)
+    if (cam) cam->InitFromNodes();
+}
+
 void FXPlayer::SetStates() {
   // The scene's states do not depend on what it holds.
   Scene none;
@@ -106,6 +129,19 @@ void FXPlayer::SelectModeCamera(std::uint32_t mode) {
     scene->ApplyProjection(projectionWidth, projectionHeight);
     projectedCamera = scene->currentCamera;
   }
+}
+
+void FXPlayer::ChooseModeCamera(std::uint32_t mode) {
+  if (!scene || scene->cameraCount == 0) return;
+  scene->GetCamera(mode - 1);  // raises for a mode outside the cameras
+  scene->SelectCamera(mode - 1);
+}
+
+void FXPlayer::Replay(std::uint32_t) {
+  if (!scene) throw Error("FXPlayer :: Scene has not been loaded.");
+  ChooseModeCamera(GetMode());
+  if (HasModeChanged()) Restart();
+  AcknowledgeMode();
 }
 
 void FXPlayer::Render(std::uint32_t time) {

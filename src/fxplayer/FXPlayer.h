@@ -32,6 +32,10 @@ class FXPlayer : public FX {
   // Loads file, or the parameter when file is null ("FXPlayer: Null filename." with neither).
   // The new scene replaces the previous one, which is released before the file is read.
   void Load(const char* file) override;
+  // Loads a scene file from disk (the viewer's menu), its maps from disk too, whatever the pack
+  // holds. The file is read into a scene of its own first: one that fails to load raises its
+  // error and leaves the scene shown before in place.
+  void LoadFromDisk(const char* path);
   void SetStates() override;
   void SetProjection(std::uint32_t width, std::uint32_t height) override;
   void Render(std::uint32_t time) override;
@@ -46,6 +50,11 @@ class FXPlayer : public FX {
   // with this one's fov and hither at the size SetProjection was given: the projection is set
   // when the effect becomes current, before its mode's camera is chosen.
   void SelectModeCamera(std::uint32_t mode);
+  // The same choice without projecting: for Replay, which makes no OpenGL call. The next
+  // SelectModeCamera projects again when the projection was made for another camera.
+  void ChooseModeCamera(std::uint32_t mode);
+  // The camera of the mode and the mode acknowledgement, as Render leaves them.
+  void Replay(std::uint32_t time) override;
 
   Scene* GetScene() const { return scene.get(); }
   std::int32_t GetShading() const { return shading; }

@@ -322,6 +322,28 @@ void ProductionPlayer::Render(std::uint32_t time) {
   AcknowledgeMode();
 }
 
+void ProductionPlayer::Replay(std::uint32_t time) {
+  Scene* scene = player->GetScene();
+  if (!scene) throw Error("FXPlayer :: Scene has not been loaded.");
+  player->ChooseModeCamera(GetMode());
+  if (HasModeChanged()) player->Restart();
+  ConfigureScene(sceneKey ? sceneKey->c_str() : nullptr, time, boxCount, config);
+  config.passFlags |= extraPasses;
+  // Every way through Render runs the emitters at least once, each time with the same
+  // formations: as DrawEmitters visits them.
+  if (scene->currentCamera) {
+    const std::uint32_t last = std::min(boxCount, kBoxSlots - 1);
+    for (std::uint32_t n = 0; n <= last; ++n) {
+      if (boxNames[n].empty()) continue;
+      const Mesh* mesh = scene->FindMesh(boxNames[n]);
+      if (!mesh || !mesh->node) continue;
+      const EmitterRecord& emitter = config.emitters[n];
+      particles->ReplayFormation(time * 0.002 + emitter.phase, static_cast<std::uint32_t>(emitter.kind));
+    }
+  }
+  AcknowledgeMode();
+}
+
 void ProductionPlayer::DrawEmitters(std::uint32_t time) {
   const Scene* scene = player->GetScene();
   if (!scene || !scene->currentCamera) return;

@@ -68,6 +68,10 @@ class ProductionPlayer : public FX {
   void SetStates() override;
   void SetProjection(std::uint32_t width, std::uint32_t height) override;
   void Render(std::uint32_t time) override;
+  // What a frame leaves behind without drawing it: the mode's camera, the mode acknowledgement
+  // and the emitters' particles (formations 6 and 7 keep the accelerations that the formation
+  // before them computed, in this frame or an earlier one).
+  void Replay(std::uint32_t time) override;
 
   // ---- the passes of Render ----
   void DrawEmitters(std::uint32_t time);

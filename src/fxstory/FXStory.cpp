@@ -140,6 +140,14 @@ void FXStory::PlayChat(std::uint32_t time) {
 
 void FXStory::Restart() {}
 
+void FXStory::Replay(std::uint32_t time) {
+  if (mode < 2 || mode > 4) return;
+  const story::ChatScript* script = story::ScriptForMode(mode);
+  if (!script) return;
+  linePeriod = script->period;
+  lineDeadline = time + linePeriod;
+}
+
 void FXStory::OnKey(std::uint8_t) {}
 
 void FXStory::OnMouse(const MSG&) {}

@@ -42,6 +42,8 @@ class FXStory : public FX {
   void Restart() override;
   void OnKey(std::uint8_t key) override;
   void OnMouse(const MSG& message) override;
+  // The chat's line period and deadline, which every chat frame sets.
+  void Replay(std::uint32_t time) override;
 
   const Map& GetPicture(std::size_t k) const { return pictures[k]; }
   std::uint32_t GetLinePeriod() const { return linePeriod; }

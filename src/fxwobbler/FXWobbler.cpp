@@ -209,6 +209,13 @@ void FXWobbler::Render(std::uint32_t time) {
 
 void FXWobbler::Restart() {}
 
+void FXWobbler::Replay(std::uint32_t) {
+  if (!grid || !colourTrack) return;  // Render draws nothing before Load either
+  // As ShapeSheet sets it; a mode without a shape leaves the flag alone.
+  if (mode >= 1 && mode <= 6) colourFlag = true;
+  if (mode == 7) colourFlag = false;
+}
+
 void FXWobbler::OnKey(std::uint8_t key) {
   switch (key) {
     case kKeyF:

@@ -36,6 +36,9 @@ class FXWobbler : public FXGrid {
   void Restart() override;
   void OnKey(std::uint8_t key) override;
   void OnMouse(const MSG& message) override;
+  // The colour flag the mode sets, which the next frame's first layer is tinted by (the sheet
+  // and its coordinates are worked out afresh every frame).
+  void Replay(std::uint32_t time) override;
 
   bool GetColourFlag() const { return colourFlag; }
   const Track* GetColourTrack() const { return colourTrack.get(); }

@@ -11,11 +11,18 @@
 #include "timeline/Timeline.h"
 
 void CycleMode(Timeline& timeline) {
-  FX* fx = timeline.GetCurrentEffect();
+  // The effect on screen: the one shown alone, else the first block playing now that has modes
+  // to go through (the last block drawn is nearly always an overlay such as the film dust).
+  const std::int32_t index = timeline.BlockOnScreen();
+  if (index < 0) return;
+  TimelineBlock* block = timeline.GetBlock(static_cast<std::uint32_t>(index));
+  FX* fx = block->effect;
   // An effect without modes has nothing to cycle through: mode 1 would be out of its range.
   if (!fx || fx->GetModeCount() == 0) return;
   std::uint32_t next = fx->GetMode() + 1;
   if (next > fx->GetModeCount()) next = 1;
+  // The block sets its mode on every frame: it carries the new one, so the change lasts.
+  block->mode = next;
   fx->SetMode(next);
   timeline.ShowMessageFormatted("%s: mode %d", fx->GetName() ? fx->GetName() : "", static_cast<int>(next));
 }

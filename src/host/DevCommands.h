@@ -5,8 +5,9 @@
 
 class Timeline;
 
-// Space: the current effect's next mode (1 after the last one); message "NAME: mode N".
-// Nothing happens without a current effect or when the effect has no modes.
+// Space: the next mode (1 after the last one) of the effect on screen (Timeline::BlockOnScreen),
+// kept by its block so it lasts; message "NAME: mode N". Nothing happens when no block playing
+// now has modes.
 void CycleMode(Timeline& timeline);
 // Up/Down: speed of the tick clock by +-0.1 (never below 0); message "Speed 110%"
 // (keys) or "Speed: 110%" (menu).

@@ -10,6 +10,7 @@
 
 #include "base/Error.h"
 #include "fx/FX.h"
+#include "fxplayer/FXPlayer.h"
 #include "host/DevCommands.h"
 #include "host/MenuModel.h"
 #include "host/System.h"
@@ -52,7 +53,20 @@ void System::ShowMenu(int x, int y) {
     if (overlayVisible) timeline->DrawOverlay();
     timeline->DrawMessage();
   };
-  const int command = Sys().TrackPopupMenu(window, menu, x, y, redraw);
+  try {
+    const int command = Sys().TrackPopupMenu(window, menu, x, y, redraw);
+    RunMenuCommand(command, wasPaused, sceneFiles, redraw);
+  } catch (...) {
+    restore();  // a command that fails leaves the timeline as it was before the menu
+    throw;
+  }
+}
+
+void System::RunMenuCommand(int command, bool wasPaused, const std::vector<std::string>& sceneFiles,
+                            const std::function<void()>& redraw) {
+  auto restore = [&] {
+    if (timeline->IsPaused() != wasPaused) timeline->TogglePause();
+  };
   // Takes the menu off the screen before a command that opens a window of its own over it.
   auto eraseMenu = [&] {
     redraw();
@@ -143,8 +157,13 @@ void System::ShowMenu(int x, int y) {
     }
     MSG waiting;
     Sys().PeekMessage(&waiting);  // the click that closed the menu or the chooser
+    // A scene chosen here is a file on disk: the pack's entries are gone once loading ended.
+    // (Videos are read from disk anyway.) The effect keeps its scene when the file fails.
+    if (auto* player = dynamic_cast<FXPlayer*>(fx))
+      player->LoadFromDisk(path.c_str());
+    else
+      fx->Load(path.c_str());
     fx->SetParameter(path.c_str());
-    fx->Load(path.c_str());
     mode = 1;
     if (chosen) {
       // Stays paused on the new file's first frame.
@@ -157,9 +176,19 @@ void System::ShowMenu(int x, int y) {
     restore();
   }
 
+  // Checked before anything changes: a block left with a mode its effect lacks fails every frame.
+  if (static_cast<std::uint32_t>(mode) > fx->GetModeCount()) throw Error("FX: Invalid mode to set.");
   if (fx != timeline->GetCurrentEffect()) timeline->PopCurrentStates();
   const std::uint32_t length = static_cast<std::uint32_t>(fx->GetLength());
-  timeline->GetBlock(timeline->GetCurrentBlock())->Set(fx, 0, 0, 1, 0, length, 0, length);
+  TimelineBlock* block = timeline->GetBlock(timeline->GetCurrentBlock());
+  block->Set(fx, 0, 0, 1, 0, length, 0, length);
+  // The block sets its mode on every frame: it takes the chosen one (0 for an effect without
+  // modes), or it would keep the mode of the block it was.
+  block->mode = static_cast<std::uint32_t>(mode);
+  block->fadeIn = block->fadeOut = 0;
+  block->level = 1.0;
+  // Alone: the blocks of the sequence that play at the same times are not drawn over it.
+  timeline->SetSoloBlock(static_cast<std::int32_t>(timeline->GetCurrentBlock()));
   timeline->SetLength(length);
   timeline->SeekTo(0);
   fx->SetMode(static_cast<std::uint32_t>(mode));

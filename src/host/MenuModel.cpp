@@ -32,7 +32,8 @@ MenuItem Separator(int id = 0) {
 
 std::vector<MenuItem> SystemMenu(const MenuChecks& checks) {
   return {
-      Command(kMenuConsole, "Toggle Console\t\\", checks.overlayVisible),
+      // The console's key is the backquote (grave accent) left of 1.
+      Command(kMenuConsole, "Toggle Console\t` (Backquote)", checks.overlayVisible),
       Command(kMenuFullscreen, "Toggle Fullscreen\tALT+ENTER", checks.fullscreen),
       Separator(),
       Command(kMenuAspect43, "4:3 Aspect Ratio\tF1", checks.aspectMode == 1),
@@ -60,6 +61,28 @@ std::vector<MenuItem> TimelineMenu() {
 
 }  // namespace
 
+std::string MenuLabel(Timeline& timeline, std::uint32_t i) {
+  FX* fx = timeline.GetEffect(i);
+  const std::string name = fx->GetName() ? fx->GetName() : "";
+  bool shared = false;
+  for (std::uint32_t k = 0; k < timeline.GetEffectCount() && !shared; ++k) {
+    if (k == i) continue;
+    const char* other = timeline.GetEffect(k)->GetName();
+    shared = other && name == other;
+  }
+  const char* parameter = fx->GetParameter();
+  if (!shared || !parameter) return name;
+  // The parameter's last part (a file name without its folders and extension), which is what
+  // tells them apart.
+  std::string shown = parameter;
+  const std::size_t slash = shown.find_last_of("\\/");
+  if (slash != std::string::npos && slash + 1 < shown.size()) shown = shown.substr(slash + 1);
+  const std::size_t dot = shown.rfind('.');
+  if (dot != std::string::npos && dot > 0) shown.erase(dot);
+  while (!shown.empty() && shown.front() == ' ') shown.erase(shown.begin());
+  return shown.empty() ? name : name + " (" + shown + ")";
+}
+
 std::vector<MenuItem> BuildMenu(Timeline& timeline, const MenuChecks& checks,
                                 const std::vector<std::string>& sceneFiles) {
   std::vector<MenuItem> menu;
@@ -69,7 +92,7 @@ std::vector<MenuItem> BuildMenu(Timeline& timeline, const MenuChecks& checks,
     const int n = static_cast<int>(fx->GetModeCount());
     const std::string name = fx->GetName() ? fx->GetName() : "";
 
-    MenuItem item = Command(base, name.c_str(), fx == timeline.GetCurrentEffect());
+    MenuItem item = Command(base, MenuLabel(timeline, i).c_str(), fx == timeline.GetCurrentEffect());
     std::vector<MenuItem> sub;
     for (int m = n; m >= 1; --m) {
       char text[32];

@@ -52,6 +52,11 @@ struct MenuChecks {
 extern const char* const kMenuSceneFolder;   // "fxplayer"
 extern const char* const kMenuScenePattern;  // "*.ase"
 
+// The label of effect i's main item: its name, followed by its parameter's last part in
+// brackets (without folders and extension) when another effect of the table has the same name:
+// "Wavelet (swarm)" for "videos/swarm.daw".
+std::string MenuLabel(Timeline& timeline, std::uint32_t i);
+
 // The whole menu: one item per effect (its modes N..1, the load items and, for "Player",
 // `sceneFiles` labelled by name), a separator, "System" and "Timeline".
 std::vector<MenuItem> BuildMenu(Timeline& timeline, const MenuChecks& checks,

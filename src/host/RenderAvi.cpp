@@ -2,15 +2,21 @@
 // frame by frame at 24 frames per second, read back from the frame buffer and written through
 // the platform's video writer into an AVI file.
 //
-// A render that is cancelled or fails leaves no file under the final name: the writer works on
-// a partial file and renames it only once the last frame is in.
+// A render that fails leaves no new file under the final name, and an old one as it was: the
+// writer works on a temporary file beside it and renames it only once the file is closed (a link
+// is written through, a FIFO in place; see platform/SafeWriter.h). One that is cancelled is
+// closed normally and keeps the frames rendered so far under that name. Failures name the file
+// and the writer's reason around the command's own texts. The timeline stands still meanwhile:
+// afterwards it shows the time it showed before, in the play state it had.
 #include "host/RenderAvi.h"
 
 #include <GL/gl.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "base/Error.h"
@@ -65,17 +71,37 @@ int Percent(std::uint32_t done, std::uint32_t total) {
 
 namespace {
 
-// Puts the window back to its own size and the timeline back to its time, however the render ends.
-struct RestoreAfterRender {
+// Puts the window back to its own size, however the render ends.
+struct RestoreSize {
   System& system;
-  Timeline& timeline;
   int width, height;
-  std::uint32_t now;
-  ~RestoreAfterRender() {
+  bool done = false;
+  void Now() {
+    if (done) return;
+    done = true;
     system.Resize(width, height);
+  }
+  ~RestoreSize() { Now(); }
+};
+
+// Holds the clock still from the dialog on (a playing clock would move on behind it), then puts
+// the timeline back to its time and its play state, however the render ends.
+struct RestoreTime {
+  Timeline& timeline;
+  std::uint32_t now;
+  bool wasPaused;
+  ~RestoreTime() {
     timeline.SeekTo(now);
+    if (timeline.IsPaused() != wasPaused) timeline.TogglePause();
   }
 };
+
+// The video writer's failure without its "VideoWriter: <file>: " head, as the reason of the
+// command's own failure text, which names the file itself.
+std::string WriterReason(const std::string& why, const std::string& file) {
+  const std::string head = "VideoWriter: " + file + ": ";
+  return why.compare(0, head.size(), head) == 0 ? why.substr(head.size()) : why;
+}
 
 // Closes the progress dialog however the render ends.
 struct ProgressDialog {
@@ -87,6 +113,8 @@ struct ProgressDialog {
 void System::RenderAvi(FX* effect) {
   const std::string fileName = avi::OutputFileName(effect);
   const std::uint32_t now = timeline->GetNow();
+  RestoreTime time{*timeline, now, timeline->IsPaused()};
+  if (!timeline->IsPaused()) timeline->TogglePause();
   if (effect) effect->SetStates();
   timeline->SetScope(timeline->GetAspectMode(), static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
 
@@ -97,7 +125,7 @@ void System::RenderAvi(FX* effect) {
 
   const int clientWidth = avi::ScaledSide(width, choice.sizePercent);
   const int clientHeight = avi::ScaledSide(height, choice.sizePercent);
-  RestoreAfterRender restore{*this, *timeline, width, height, now};
+  RestoreSize restore{*this, width, height, false};
   Resize(clientWidth, clientHeight);
   const int w = static_cast<int>(timeline->GetScopeWidth());
   const int h = static_cast<int>(timeline->GetScopeHeight());
@@ -120,7 +148,7 @@ void System::RenderAvi(FX* effect) {
   std::unique_ptr<VideoWriter> writer = VideoWriter::Open(settings, &why);
   if (!writer) {
     std::fprintf(stderr, "%s\n", why.c_str());
-    throw Error("System: Error opening AVI file for writing.");
+    throw Error("System: Error opening AVI file for writing.", fileName, WriterReason(why, fileName));
   }
 
   POINT corner{0, clientHeight};  // the progress dialog sits just below the window, at its left edge
@@ -150,14 +178,22 @@ void System::RenderAvi(FX* effect) {
 
     if (!writer->WriteFrame(picture.data(), stride, true, &why)) {
       std::fprintf(stderr, "%s\n", why.c_str());
-      throw Error("System: Error writing to AVI stream.");
+      throw Error("System: Error writing to AVI stream.", fileName, WriterReason(why, fileName));
     }
     ++i;
     cancelled = !Sys().UpdateProgressDialog(avi::Percent(i, frames));
   }
-  if (cancelled) return;  // the writer removes its partial file
+  // Cancelled or not, the file is closed normally: it holds the frames written so far.
   if (!writer->Finish(&why)) {
     std::fprintf(stderr, "%s\n", why.c_str());
-    throw Error("System: Error writing to AVI stream.");
+    throw Error("System: Error writing to AVI stream.", fileName, WriterReason(why, fileName));
   }
+  std::error_code error;
+  const std::string where = std::filesystem::absolute(fileName, error).string();
+  const std::string done = (cancelled ? "AVI cancelled: " : "AVI: ") + std::to_string(writer->FramesWritten()) +
+                           " frames of " + writer->VideoCodecName() + " in " + (error ? fileName : where);
+  std::printf("%s\n", done.c_str());
+  std::fflush(stdout);
+  restore.Now();  // its scope message first, so this one is what stays on screen
+  timeline->ShowMessageFor(done.c_str(), 5000);
 }

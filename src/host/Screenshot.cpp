@@ -1,13 +1,18 @@
 // F4 and the menu: the scope of the current frame saved as "<window name>-NN.jpg" in the
-// current folder (where the player also finds its pack), under the first free number.
+// current folder (where the player also finds its pack), under the first free number. The
+// picture is written through the safe writer: a failed save leaves no file and says why in the
+// status message (and on standard error) instead of naming a file that is not there.
 #include <FreeImage.h>
 #include <GL/gl.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <string>
 
+#include "base/Error.h"
 #include "host/Screenshot.h"
 #include "host/System.h"
+#include "resources/PictureFile.h"
 #include "timeline/Timeline.h"
 
 #ifndef GL_BGR_EXT
@@ -16,11 +21,11 @@
 
 namespace {
 
-bool Readable(const std::string& name) {
-  std::FILE* f = std::fopen(name.c_str(), "rb");
-  if (!f) return false;
-  std::fclose(f);
-  return true;
+// Anything under the name takes it: a file, a folder, a link (even to nothing) or a FIFO, which
+// opening to read would wait on.
+bool Taken(const std::string& name) {
+  struct stat info {};
+  return ::lstat(name.c_str(), &info) == 0;
 }
 
 }  // namespace
@@ -30,7 +35,7 @@ std::string ScreenshotName(const std::string& base) {
     char number[16];
     std::snprintf(number, sizeof number, "-%02u.jpg", n);
     const std::string name = base + number;
-    if (!Readable(name)) return name;
+    if (!Taken(name)) return name;
   }
 }
 
@@ -55,9 +60,18 @@ void System::TakeScreenshot() {
   }
 
   const std::string file = ScreenshotName(name);
-  if (image) {
-    FreeImage_Save(FreeImage_GetFIFFromFilename(file.c_str()), image, file.c_str(), JPEG_QUALITYSUPERB);
-    FreeImage_Unload(image);
+  std::string failure;
+  try {
+    if (!image) throw Error("PictureFile: Cannot encode the picture.", file, "");
+    SavePicture(file, image, FreeImage_GetFIFFromFilename(file.c_str()), JPEG_QUALITYSUPERB);
+  } catch (const Error& e) {
+    failure = Describe(e);
   }
-  timeline->ShowMessageFormatted("Screenshot: %s", file.c_str());
+  if (image) FreeImage_Unload(image);
+  if (failure.empty()) {
+    timeline->ShowMessageFormatted("Screenshot: %s", file.c_str());
+  } else {
+    timeline->ShowMessageFormatted("Screenshot failed: %s", failure.c_str());
+    std::fprintf(stderr, "Screenshot failed: %s\n", failure.c_str());
+  }
 }

@@ -1,10 +1,12 @@
 #include "host/SequenceFile.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <memory>
 #include <system_error>
 #include <utility>
 
@@ -16,10 +18,23 @@
 static const char* const kReloaded = "Sequence reloaded";
 
 std::string ReadSequenceFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw Error("SequenceFile: Cannot read " + path + ".");
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw Error("SequenceFile: Cannot read " + path + ".");
+  // The text names the file already; the system's reason goes with it.
+  const auto failed = [&path](int osError) {
+    return Error("SequenceFile: Cannot read " + path + ".", "", Error::ReasonOf(osError));
+  };
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(path.c_str(), "rb"), std::fclose);
+  if (!in) throw failed(errno);
+  struct stat info {};
+  if (::fstat(fileno(in.get()), &info) != 0) throw failed(errno);
+  if (S_ISDIR(info.st_mode)) throw failed(EISDIR);  // a folder opens, but is no text
+  std::string text;
+  char buffer[65536];
+  for (;;) {
+    const std::size_t n = std::fread(buffer, 1, sizeof buffer, in.get());
+    text.append(buffer, n);
+    if (n < sizeof buffer) break;
+  }
+  if (std::ferror(in.get())) throw failed(errno ? errno : EIO);
   return text;
 }
 
@@ -63,14 +78,18 @@ void SequenceFile::Reload() {
   loaded = Look();
   hasPending = false;
   std::string shown;
+  bool failed = true;
   try {
     timeline.ReloadSequence(ReadSequenceFile(path), host);
     shown = kReloaded;
+    failed = false;
   } catch (const Error& e) {
-    shown = e.what();
+    shown = Describe(e);
   } catch (const std::exception& e) {
     shown = e.what();
   }
+  // A refused edit stays on screen until an edit is taken: it is easy to miss in one second.
+  timeline.ShowLastingMessage(failed ? shown.c_str() : nullptr);
   timeline.ShowMessage(shown.c_str());
   std::printf("%s\n", shown.c_str());
   std::fflush(stdout);

@@ -8,8 +8,8 @@
 class EffectHost;
 class Timeline;
 
-// The whole text of a sequence file; raises "SequenceFile: Cannot read <path>." when it
-// cannot be read.
+// The whole text of a sequence file; raises "SequenceFile: Cannot read <path>." with the
+// system's reason when it cannot be read (a folder: "Is a directory").
 std::string ReadSequenceFile(const std::string& path);
 
 class SequenceFile {

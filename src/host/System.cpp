@@ -6,6 +6,9 @@
 
 #include <GL/gl.h>
 
+#include <cstdio>
+#include <new>
+
 #include "base/Error.h"
 #include "host/DevCommands.h"
 #include "host/SequenceFile.h"
@@ -173,6 +176,7 @@ LRESULT System::OnPaint(HWND hwnd) {
   if (!window) return 0;  // closed: nothing more is drawn
   if (minimized) return Sys().DefWindowProc(hwnd, WM_PAINT, 0, 0);
 
+  bool productionFrame = false;
   if (timeline->GetLoadingScreen() && !g_loadingFinished) {
     if (!fullscreen) {
       Sys().SetWindowStyle(hwnd, WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX);
@@ -182,10 +186,15 @@ LRESULT System::OnPaint(HWND hwnd) {
   } else {
     if (sequenceFile) sequenceFile->Poll();
     timeline->Frame(kFrameRender);
+    productionFrame = true;
     if (overlayVisible) timeline->DrawOverlay();
     timeline->DrawMessage();
   }
   Sys().SwapBuffers(deviceContext);
+  if (productionFrame && framesLeft > 0 && --framesLeft == 0) {
+    quitting = true;
+    Sys().SendMessage(hwnd, WM_CLOSE, 0, 0);
+  }
   return 0;
 }
 
@@ -238,7 +247,7 @@ LRESULT System::OnKeyDown(HWND hwnd, WPARAM wParam, LPARAM lParam) {
     case kKeyF2: SetAspectFromClient(hwnd, 2); break;
     case kKeyF3: SetAspectFromClient(hwnd, 3); break;
     case kKeyF4: TakeScreenshot(); break;
-    case kKeyF5: RenderAvi(timeline->GetCurrentEffect()); break;
+    case kKeyF5: RunGuarded([this] { RenderAvi(timeline->GetCurrentEffect()); }); break;
     case kKeyF6:
       // Not while the loading screen still loads the effects one by one.
       if (sequenceFile && (!timeline->GetLoadingScreen() || g_loadingFinished)) sequenceFile->Reload();
@@ -269,7 +278,10 @@ LRESULT System::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
     case WM_SIZE:
       if (wParam == SIZE_MINIMIZED) {
         minimized = true;
-        if (!timeline->IsPaused()) timeline->TogglePause();
+        if (!timeline->IsPaused()) {
+          timeline->TogglePause();
+          pausedForFocus = !timeline->GetReleaseMode();
+        }
         return 0;
       }
       if (wParam == SIZE_RESTORED || wParam == SIZE_MAXIMIZED) {
@@ -296,11 +308,27 @@ LRESULT System::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
       return 0;
 
     case WM_SETFOCUS:
-      if (timeline->IsPaused()) timeline->TogglePause();
+      // The viewer resumes only a pause it made itself: one the user chose (or the menu left,
+      // after a dialog that took the focus) stays.
+      if (timeline->GetReleaseMode()) {
+        if (timeline->IsPaused()) timeline->TogglePause();
+      } else if (pausedForFocus) {
+        pausedForFocus = false;
+        if (timeline->IsPaused()) {
+          timeline->TogglePause();
+          timeline->ShowMessage("Play");
+        }
+      }
       return Sys().DefWindowProc(hwnd, message, wParam, lParam);
 
     case WM_KILLFOCUS:
-      if (!timeline->IsPaused()) timeline->TogglePause();
+      if (!timeline->IsPaused()) {
+        timeline->TogglePause();
+        if (!timeline->GetReleaseMode()) {
+          pausedForFocus = true;
+          timeline->ShowMessageFor("Paused: the window lost the focus", 4000);
+        }
+      }
       return Sys().DefWindowProc(hwnd, message, wParam, lParam);
 
     case WM_PAINT: return OnPaint(hwnd);
@@ -346,11 +374,35 @@ LRESULT System::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
         p.x = LOWORD(static_cast<std::uintptr_t>(lParam));
         p.y = HIWORD(static_cast<std::uintptr_t>(lParam));
         Sys().ClientToScreen(hwnd, &p);
-        ShowMenu(p.x, p.y);
+        RunGuarded([this, p] { ShowMenu(p.x, p.y); });
       }
       return 0;
 
     default: return Sys().DefWindowProc(hwnd, message, wParam, lParam);
+  }
+}
+
+namespace {
+
+// A failure of something the demo maker asked for: shown, and the viewer goes on.
+void ShowCommandFailure(const std::string& text) {
+  std::fprintf(stderr, "zephview-dev: %s\n", text.c_str());
+  Sys().MessageBox(text.c_str(), "zephview-dev", MB_SETFOREGROUND | MB_ICONERROR);
+}
+
+}  // namespace
+
+template <typename Command>
+void System::RunGuarded(Command&& command) {
+  try {
+    command();
+  } catch (const Error& e) {
+    // The file and the system's reason around the component's text, as at the program's edge.
+    ShowCommandFailure(Describe(e));
+  } catch (const std::bad_alloc&) {
+    ShowCommandFailure("System: Out of memory.");
+  } catch (const std::exception& e) {
+    ShowCommandFailure(e.what());
   }
 }
 

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "fx/EffectHost.h"
 #include "platform/Win32Defs.h"
@@ -38,6 +40,9 @@ class System : public EffectHost {
   void RenderAvi(FX* effect);
   // Live editing: the timeline plays this sequence file, read again when it changes and on F6.
   void WatchSequenceFile(const std::string& path);
+  // Closes the window after drawing `frames` frames of the production (loading not counted);
+  // 0, the default, plays on (zephview-dev --frames).
+  void CloseAfterFrames(std::uint32_t frames) { framesLeft = frames; }
 
   int GetWidth() const override { return width; }
   int GetHeight() const override { return height; }
@@ -66,7 +71,14 @@ class System : public EffectHost {
   LRESULT OnClose(HWND hwnd);
   LRESULT OnKeyDown(HWND hwnd, WPARAM wParam, LPARAM lParam);
   void SwitchDisplayMode();
+  // Developer viewer: runs a command that opens dialogs or menus; an error it raises is shown
+  // in a box and the viewer goes on where it was.
+  template <typename Command>
+  void RunGuarded(Command&& command);
   void SetAspectFromClient(HWND hwnd, std::uint32_t mode);
+  // What ShowMenu does with the command chosen (0: the menu was dismissed).
+  void RunMenuCommand(int command, bool wasPaused, const std::vector<std::string>& sceneFiles,
+                      const std::function<void()>& redraw);
 
   std::string name;
   int width = 0;
@@ -82,4 +94,8 @@ class System : public EffectHost {
   WINDOWPLACEMENT placement{};
   Timeline* timeline = nullptr;
   std::unique_ptr<SequenceFile> sequenceFile;
+  // The viewer paused itself when the window lost the focus (or was minimised): only such a
+  // pause is undone when the focus comes back.
+  bool pausedForFocus = false;
+  std::uint32_t framesLeft = 0;
 };

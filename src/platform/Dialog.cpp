@@ -8,6 +8,7 @@
 #include <imgui.h>
 #include <backends/imgui_impl_opengl2.h>
 #include <backends/imgui_impl_sdl.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <cctype>
@@ -17,6 +18,7 @@
 #include "platform/DialogKeys.h"
 #include "platform/Overlay.h"
 #include "platform/SdlDialog.h"
+#include "platform/HighDpi.h"
 
 namespace {
 
@@ -24,6 +26,9 @@ constexpr float kFontSize = 15.0f;
 constexpr float kMinWidth = 280.0f;
 constexpr float kMaxLabelWidth = 640.0f;
 constexpr float kButtonWidth = 88.0f;
+// The height of the hidden window a dialog is measured in: a dialog as tall is taken to be
+// taller still, and scrolls.
+constexpr int kMeasureHeight = 4096;
 
 bool Readable(const std::string& path) {
   if (path.empty()) return false;
@@ -97,6 +102,10 @@ void ApplyStyle() {
 
 const ImU32 kFocusColour = IM_COL32(40, 100, 210, 255);
 
+bool ScrollKey(SDL_Keycode k) {
+  return k == SDLK_PAGEUP || k == SDLK_PAGEDOWN || k == SDLK_UP || k == SDLK_DOWN || k == SDLK_HOME || k == SDLK_END;
+}
+
 // The control's text with the accelerator letter underlined, drawn by the widget at `origin`.
 void UnderlineAccelerator(const std::string& text, char accelerator, ImVec2 origin) {
   if (!accelerator) return;
@@ -142,12 +151,26 @@ class Dialog {
       DialogControl& c = desc_.controls[i];
       ImGui::PushID(i);
       switch (c.kind) {
-        case DialogControl::Label:
-          // Long texts (messages) wrap instead of making the window wider than a screen.
-          ImGui::PushTextWrapPos(kMaxLabelWidth);
+        case DialogControl::Label: {
+          // Long texts (messages) wrap instead of making the window wider than a screen. Texts
+          // taller than the screen scroll in a box above the buttons, which stay in view.
+          const bool first = i == 0 || desc_.controls[i - 1].kind != DialogControl::Label;
+          const bool last = i + 1 == n || desc_.controls[i + 1].kind != DialogControl::Label;
+          const bool scrolled = fixed && scroll_;
+          if (scrolled && first) {
+            const float footer = ImGui::GetFrameHeight() + 4 + style.ItemSpacing.y * 2;
+            ImGui::BeginChild("##text", ImVec2(0, -footer), false, ImGuiWindowFlags_HorizontalScrollbar);
+            if (scrollBy_ != 0) {
+              ImGui::SetScrollY(ImGui::GetScrollY() + scrollBy_ * ImGui::GetTextLineHeightWithSpacing());
+              scrollBy_ = 0;
+            }
+          }
+          ImGui::PushTextWrapPos(scrolled ? 0.0f : kMaxLabelWidth);
           ImGui::TextUnformatted(c.text.c_str());
           ImGui::PopTextWrapPos();
+          if (scrolled && last) ImGui::EndChild();
           break;
+        }
         case DialogControl::DropDown: {
           if (!c.text.empty()) {
             ImGui::AlignTextToFramePadding();
@@ -168,14 +191,22 @@ class Dialog {
                                                 4.0f, 0, 1.5f);
           ImGui::SetNextItemWidth(width);
           const bool valid = c.selected >= 0 && c.selected < static_cast<int>(c.items.size());
-          const bool open = ImGui::BeginCombo("##combo", valid ? c.items[c.selected].c_str() : "");
+          // Alt+Down opens the focused list from the keyboard.
+          if (openCombo_ && keys_.Focus() == i)
+            ImGui::OpenPopupEx(ImHashStr("##ComboPopup", 0, ImGui::GetID("##combo")));
+          // The open list wants all its rows: the window grows to hold them (Frame's caller).
+          const float rows = static_cast<float>(std::min<std::size_t>(c.items.size(), 16));
+          listBottom_ = std::max(listBottom_, to.y + rows * ImGui::GetTextLineHeightWithSpacing() +
+                                                  style.WindowPadding.y * 2 + style.FramePadding.y * 2);
+          const bool open = ImGui::BeginCombo("##combo", valid ? c.items[c.selected].c_str() : "",
+                                              ImGuiComboFlags_HeightLarge);
           if (open) {
             comboOpen_ = true;
             if (closeCombo_) ImGui::CloseCurrentPopup();
             for (int k = 0; k < static_cast<int>(c.items.size()); ++k) {
               const bool isSelected = k == c.selected;
               if (ImGui::Selectable(c.items[k].c_str(), isSelected)) keys_.OnSelect(i, k);
-              if (isSelected && justOpened_) ImGui::SetScrollHereY();
+              if (isSelected && (justOpened_ || followSelection_)) ImGui::SetScrollHereY();
             }
             ImGui::EndCombo();
           }
@@ -230,6 +261,8 @@ class Dialog {
     justOpened_ = !wasOpen_ && comboOpen_;
     wasOpen_ = comboOpen_;
     closeCombo_ = false;
+    openCombo_ = false;
+    followSelection_ = false;
     return closed;
   }
 
@@ -237,7 +270,22 @@ class Dialog {
   bool Key(const SDL_Keysym& k, int* result) {
     DialogKeys::Key key;
     char letter = 0;
+    const bool alt = (k.mod & KMOD_ALT) != 0;
+    // Alt+Down (or F4) opens the focused drop-down list, Alt+Up closes it.
+    if ((alt && (k.sym == SDLK_DOWN || k.sym == SDLK_UP)) || k.sym == SDLK_F4) {
+      const DialogControl* focused = keys_.Focus() >= 0 ? &desc_.controls[keys_.Focus()] : nullptr;
+      if (!focused || focused->kind != DialogControl::DropDown) return false;
+      if (comboOpen_ || k.sym == SDLK_UP)
+        closeCombo_ = true;
+      else
+        openCombo_ = true;
+      return false;
+    }
     switch (k.sym) {
+      case SDLK_HOME: key = DialogKeys::Home; break;
+      case SDLK_END: key = DialogKeys::End; break;
+      case SDLK_PAGEUP: key = DialogKeys::PageUp; break;
+      case SDLK_PAGEDOWN: key = DialogKeys::PageDown; break;
       case SDLK_TAB: key = DialogKeys::Tab; break;
       case SDLK_LEFT: key = DialogKeys::Left; break;
       case SDLK_RIGHT: key = DialogKeys::Right; break;
@@ -255,17 +303,39 @@ class Dialog {
         }
         return false;
     }
-    // A key closes an open drop-down list first; Escape does only that.
+    // In an open drop-down list the arrows, Home, End and the page keys move the selection and
+    // the list follows it; Enter and Escape only close the list; any other key closes it first.
     if (comboOpen_) {
+      const bool moves = key == DialogKeys::Up || key == DialogKeys::Down || key == DialogKeys::Home ||
+                         key == DialogKeys::End || key == DialogKeys::PageUp || key == DialogKeys::PageDown;
+      if (moves) {
+        followSelection_ = true;
+        return keys_.OnKey(key, false, 0, result);
+      }
       closeCombo_ = true;
-      if (key == DialogKeys::Escape) return false;
+      if (key == DialogKeys::Escape || key == DialogKeys::Enter) return false;
     }
     return keys_.OnKey(key, (k.mod & KMOD_SHIFT) != 0, letter, result);
   }
 
-  void BeginFrame() { comboOpen_ = false; }
+  void BeginFrame() {
+    comboOpen_ = false;
+    listBottom_ = 0;
+  }
+  // Whether a drop-down list is open, and how tall the window must be to show all its rows.
+  bool ListOpen() const { return comboOpen_; }
+  float ListBottom() const { return listBottom_; }
+  // The texts scroll in a box of their own (the dialog is shorter than they are).
+  void SetScroll(bool on) { scroll_ = on; }
+  // Moves the scrolling texts by that many lines (negative: up) on the next frame.
+  void ScrollBy(float lines) { scrollBy_ += lines; }
 
  private:
+  bool scroll_ = false;
+  float scrollBy_ = 0;
+  bool openCombo_ = false;
+  bool followSelection_ = false;
+  float listBottom_ = 0;
   DialogDesc& desc_;
   DialogKeys keys_;
   float buttonWidth_ = kButtonWidth;
@@ -285,8 +355,8 @@ int RunSdlDialog(DialogDesc& desc, const std::function<void(const SDL_Event&)>& 
   // Measured hidden in a window larger than any dialog: ImGui never sizes a window beyond the
   // display it draws on.
   SDL_Window* window = SDL_CreateWindow(desc.caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                        static_cast<int>(kMaxLabelWidth) + 200, 800,
-                                        SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+                                        static_cast<int>(kMaxLabelWidth) + 200, kMeasureHeight,
+                                        SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!window) return -1;
   SDL_GLContext gl = SDL_GL_CreateContext(window);
   if (!gl) {
@@ -303,11 +373,16 @@ int RunSdlDialog(DialogDesc& desc, const std::function<void(const SDL_Event&)>& 
   io.LogFilename = nullptr;
   ApplyStyle();
   const std::string font = DialogFontPath();
-  if (font.empty() || !io.Fonts->AddFontFromFileTTF(font.c_str(), kFontSize)) io.Fonts->AddFontDefault();
+  // Rasterised at the display's pixel scale, drawn at its size in window units.
+  const float scale = PixelScale(window);
+  if (font.empty() || !io.Fonts->AddFontFromFileTTF(font.c_str(), kFontSize * scale)) io.Fonts->AddFontDefault();
+  io.FontGlobalScale = 1.0f / scale;
   ImGui_ImplSDL2_InitForOpenGL(window, gl);
   ImGui_ImplOpenGL2_Init();
 
   Dialog dialog(desc);
+  bool scrolls = false;
+  int baseHeight = 0;  // the dialog's own height once shown
   int result = IDCANCEL;
   bool done = false;
   bool shown = false;
@@ -324,6 +399,11 @@ int RunSdlDialog(DialogDesc& desc, const std::function<void(const SDL_Event&)>& 
       } else if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE) {
         result = IDCANCEL;
         done = true;
+      } else if (e.type == SDL_KEYDOWN && scrolls && ScrollKey(e.key.keysym.sym)) {
+        // The keys that move through a long text.
+        const SDL_Keycode k = e.key.keysym.sym;
+        dialog.ScrollBy(k == SDLK_UP ? -1.0f : k == SDLK_DOWN ? 1.0f : k == SDLK_PAGEUP ? -20.0f
+                        : k == SDLK_PAGEDOWN ? 20.0f : k == SDLK_HOME ? -1e6f : 1e6f);
       } else if (e.type == SDL_KEYDOWN) {
         // Keys with no known target window are the modal dialog's too.
         done = dialog.Key(e.key.keysym, &result);
@@ -344,6 +424,25 @@ int RunSdlDialog(DialogDesc& desc, const std::function<void(const SDL_Event&)>& 
     done = dialog.Frame(shown, &natural, &result);
     ImGui::Render();
 
+    if (shown) {
+      // An open drop-down list gets the room for its rows below the dialog; the dialog takes its
+      // own size back once the list closes.
+      int ww = 0, wh = 0;
+      SDL_GetWindowSize(window, &ww, &wh);
+      if (baseHeight == 0) baseHeight = wh;
+      int want = baseHeight;
+      if (dialog.ListOpen()) {
+        want = std::max(baseHeight, static_cast<int>(dialog.ListBottom() + 0.5f));
+        SDL_Rect usable;
+        if (SDL_GetDisplayUsableBounds(std::max(SDL_GetWindowDisplayIndex(window), 0), &usable) == 0) {
+          int wx = 0, wy = 0;
+          SDL_GetWindowPosition(window, &wx, &wy);
+          want = std::max(baseHeight, std::min(want, usable.y + usable.h - wy));
+        }
+      }
+      if (want != wh) SDL_SetWindowSize(window, ww, want);
+    }
+
     int dw = 0, dh = 0;
     SDL_GL_GetDrawableSize(window, &dw, &dh);
     glViewport(0, 0, dw, dh);
@@ -362,10 +461,23 @@ int RunSdlDialog(DialogDesc& desc, const std::function<void(const SDL_Event&)>& 
         measuring = 0;
       lastSize = natural;
       if (measuring >= 2) {
-        const int w = static_cast<int>(std::max(natural.x, kMinWidth) + 0.5f);
-        const int h = static_cast<int>(natural.y + 0.5f);
+        // No taller or wider than the screen's usable area: a longer text then scrolls.
+        SDL_Rect usable{0, 0, 0, 0};
+        const int display = std::max(SDL_GetWindowDisplayIndex(window), 0);
+        if (SDL_GetDisplayUsableBounds(display, &usable) != 0 || usable.w <= 0 || usable.h <= 0)
+          usable = SDL_Rect{0, 0, 1 << 14, 1 << 14};
+        const int maxW = std::max(200, usable.w - 32), maxH = std::max(120, usable.h - 48);
+        int w = static_cast<int>(std::max(natural.x, kMinWidth) + 0.5f);
+        int h = static_cast<int>(natural.y + 0.5f);
+        if (natural.y + 0.5f >= kMeasureHeight - 64 || h > maxH) {
+          scrolls = true;
+          dialog.SetScroll(true);
+          h = std::min(h, maxH);
+          w += 20;  // the scroll bar
+        }
+        w = std::min(w, maxW);
         SDL_SetWindowSize(window, w, h);
-        SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+        SDL_SetWindowPosition(window, usable.x + (usable.w - w) / 2, usable.y + (usable.h - h) / 2);
         SDL_ShowWindow(window);
         SDL_RaiseWindow(window);
         SDL_SetWindowInputFocus(window);

@@ -110,6 +110,16 @@ bool DialogKeys::OnKey(Key key, bool shift, char letter, int* result) {
       }
       return false;
     }
+    case Home:
+    case End:
+    case PageUp:
+    case PageDown: {
+      if (!focused || focused->kind != DialogControl::DropDown || focused->items.empty()) return false;
+      const int last = static_cast<int>(focused->items.size()) - 1;
+      int next = key == Home ? 0 : key == End ? last : focused->selected + (key == PageUp ? -kPageStep : kPageStep);
+      focused->selected = next < 0 ? 0 : next > last ? last : next;
+      return false;
+    }
     case Space:
       if (!focused) return false;
       if (focused->kind == DialogControl::Radio) Check(focus_);

@@ -13,7 +13,10 @@
 
 class DialogKeys {
  public:
-  enum Key { Tab, Left, Right, Up, Down, Space, Enter, Escape, Letter };
+  // Home, End, PageUp and PageDown move a drop-down's selection to its first or last item, or
+  // kPageStep items up or down.
+  enum Key { Tab, Left, Right, Up, Down, Space, Enter, Escape, Letter, Home, End, PageUp, PageDown };
+  static constexpr int kPageStep = 8;
 
   explicit DialogKeys(DialogDesc& dialog);
 

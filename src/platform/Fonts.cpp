@@ -145,7 +145,8 @@ FontFace FindFontFace(const char* family, bool bold) {
   return first;  // whatever fontconfig proposes for the family
 }
 
-bool BuildBitmapFont(const char* family, int pixelHeight, bool bold, unsigned listBase, int* lineHeight) {
+bool BuildBitmapFont(const char* family, int pixelHeight, bool bold, unsigned listBase, float* advances,
+                     int* lineHeight) {
   const FontFace found = FindFontFace(family, bold);
   if (found.file.empty() || pixelHeight <= 0) return false;
   FreeTypeLibrary ft;
@@ -168,6 +169,7 @@ bool BuildBitmapFont(const char* family, int pixelHeight, bool bold, unsigned li
   glPixelStorei(GL_UNPACK_SWAP_BYTES, GL_FALSE);
   for (unsigned i = 0; i < kGlyphCount; ++i) {
     const GlyphBitmap glyph = RenderGlyph(face.face, kFirstCode + i, embolden);
+    if (advances) advances[i] = glyph.advance;
     glNewList(listBase + i, GL_COMPILE);
     // An empty glyph (the space) still needs a bitmap pointer: some drivers drop a bitmap
     // call without one from the list, and with it the advance.

@@ -21,6 +21,8 @@ FontFace FindFontFace(const char* family, bool bold);
 // draws its glyph with glBitmap (one bit per pixel, from the antialiased coverage at one
 // half) at the current raster position and moves the raster position right by the glyph's
 // advance. pixelHeight is the character height (em size) in pixels. False when no face can
-// be loaded. Needs a current GL context to leave anything behind. With lineHeight, the face's
-// line height at that size (ascent + descent, in pixels) is stored there.
-bool BuildBitmapFont(const char* family, int pixelHeight, bool bold, unsigned listBase, int* lineHeight = nullptr);
+// be loaded. Needs a current GL context to leave anything behind. With advances (96 entries),
+// each character's advance in pixels is stored there too, so text can be measured; with
+// lineHeight, the face's line height at that size (ascent + descent, in pixels).
+bool BuildBitmapFont(const char* family, int pixelHeight, bool bold, unsigned listBase, float* advances = nullptr,
+                     int* lineHeight = nullptr);

@@ -2,6 +2,7 @@
 // the program window's own GL context. The input is fed by the overlays themselves (positions
 // in the program's drawing coordinates), so ImGui's SDL back end is not used here.
 #include "platform/Overlay.h"
+#include "platform/HighDpi.h"
 
 #include <SDL.h>
 #include <imgui.h>
@@ -74,7 +75,11 @@ OverlaySession::OverlaySession(const OverlayTarget& target) : target_(target) {
   io.LogFilename = nullptr;
   ApplyStyle();
   const char* dejavu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-  if (!Readable(dejavu) || !io.Fonts->AddFontFromFileTTF(dejavu, kFontSize)) io.Fonts->AddFontDefault();
+  // The overlay is laid out in the drawable's pixels: on a high-resolution display its font
+  // and spacing grow with the pixel scale, so it keeps its size on the screen.
+  const float scale = PixelScale(target.window);
+  ImGui::GetStyle().ScaleAllSizes(scale);
+  if (!Readable(dejavu) || !io.Fonts->AddFontFromFileTTF(dejavu, kFontSize * scale)) io.Fonts->AddFontDefault();
   ImGui_ImplOpenGL2_Init();
   lastTick_ = SDL_GetTicks();
 }

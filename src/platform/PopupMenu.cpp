@@ -1,6 +1,7 @@
 // The pop-up menu drawn with ImGui's draw lists over the program's picture: panels of rows
 // (check mark, text, shortcut column, submenu arrow), submenus beside the row that opens
-// them, kept inside the drawing area. Keys and the pointer go through MenuNavigation.
+// them, kept inside the drawing area; a panel taller than the area opens in columns. Keys
+// and the pointer go through MenuNavigation.
 #include <SDL.h>
 #include <imgui.h>
 
@@ -28,7 +29,8 @@ const ImU32 kSeparator = IM_COL32(200, 202, 208, 255);
 
 struct PanelBox {
   float x = 0, y = 0, w = 0, h = 0;
-  std::vector<float> top, height;  // per row
+  float columnWidth = 0;
+  std::vector<float> left, top, height;  // per row
 };
 
 void SplitText(const std::string& text, std::string* label, std::string* shortcut) {
@@ -45,7 +47,9 @@ class PopupMenu {
 
   MenuNavigation& Nav() { return nav_; }
 
-  // Lays out the open panels (needs the frame's font).
+  // Lays out the open panels (needs the frame's font). A panel taller than the drawing area is
+  // split into columns side by side; every panel is kept inside the area, so every row can be
+  // reached with the pointer whatever the window's size.
   void Layout() {
     boxes_.clear();
     const float rowHeight = ImGui::GetFontSize() + 8.0f;
@@ -53,38 +57,57 @@ class PopupMenu {
       const MenuNavigation::Panel& panel = nav_.Panels()[level];
       PanelBox box;
       float labelWidth = 0, shortcutWidth = 0;
-      float h = kPadding;
       for (const MenuItem& item : *panel.items) {
-        const float rh = item.separator ? kSeparatorHeight : rowHeight;
-        box.top.push_back(h);
-        box.height.push_back(rh);
-        h += rh;
         if (item.separator) continue;
         std::string label, shortcut;
         SplitText(item.text, &label, &shortcut);
         labelWidth = std::max(labelWidth, ImGui::CalcTextSize(label.c_str()).x);
         shortcutWidth = std::max(shortcutWidth, ImGui::CalcTextSize(shortcut.c_str()).x);
       }
-      box.h = h + kPadding;
-      box.w = kPadding * 2 + kCheckColumn + labelWidth + (shortcutWidth > 0 ? kShortcutGap + shortcutWidth : 0) +
-              kArrowColumn;
-      box.w = std::max(box.w, 120.0f);
+      box.columnWidth = kCheckColumn + labelWidth + (shortcutWidth > 0 ? kShortcutGap + shortcutWidth : 0) +
+                        kArrowColumn;
+      box.columnWidth = std::max(box.columnWidth, 120.0f - kPadding * 2);
+      // Rows go down a column until the next would pass the bottom of the area; a separator
+      // that would start a column is left out of it.
+      const float room = std::max(rowHeight, height_ - kPadding * 2);
+      int column = 0;
+      float y = 0, tallest = 0;
+      for (const MenuItem& item : *panel.items) {
+        const float rh = item.separator ? kSeparatorHeight : rowHeight;
+        if (y > 0 && y + rh > room) {
+          ++column;
+          y = 0;
+        }
+        const bool skipped = item.separator && y == 0 && column > 0;
+        box.left.push_back(kPadding + column * box.columnWidth);
+        box.top.push_back(kPadding + y);
+        box.height.push_back(skipped ? 0.0f : rh);
+        if (!skipped) y += rh;
+        tallest = std::max(tallest, y);
+      }
+      box.w = kPadding * 2 + (column + 1) * box.columnWidth;
+      box.h = kPadding * 2 + tallest;
       if (level == 0) {
         box.x = x_;
         box.y = y_;
         if (box.x + box.w > width_) box.x = x_ - box.w;  // opens to the left of the pointer
-        if (box.y + box.h > height_) box.y = y_ - box.h;
+        if (box.y + box.h > height_) box.y = y_ - box.h;  // and upwards
       } else {
+        // Beside the row that opens it: right of its column, else left of it.
         const PanelBox& parent = boxes_[level - 1];
         const int row = nav_.Panels()[level - 1].highlight;
-        box.x = parent.x + parent.w - 2.0f;
-        box.y = (row >= 0 ? parent.top[static_cast<std::size_t>(row)] : parent.y + kPadding) - kPadding;
-        if (box.x + box.w > width_) box.x = parent.x - box.w + 2.0f;
+        const std::size_t r = row >= 0 ? static_cast<std::size_t>(row) : 0;
+        const float columnLeft = parent.left.empty() ? parent.x : parent.left[r];
+        const float columnRight = columnLeft + parent.columnWidth;
+        box.x = columnRight + kPadding - 2.0f;
+        box.y = (parent.top.empty() ? parent.y + kPadding : parent.top[r]) - kPadding;
+        if (box.x + box.w > width_) box.x = columnLeft - kPadding - box.w + 2.0f;
         if (box.y + box.h > height_) box.y = height_ - box.h;
       }
       box.x = std::max(0.0f, std::min(box.x, width_ - box.w));
-      box.y = std::max(0.0f, box.y);
+      box.y = std::max(0.0f, std::min(box.y, height_ - box.h));
       for (float& t : box.top) t += box.y;
+      for (float& l : box.left) l += box.x;
       boxes_.push_back(box);
     }
   }
@@ -99,31 +122,32 @@ class PopupMenu {
       for (std::size_t i = 0; i < panel.items->size(); ++i) {
         const MenuItem& item = (*panel.items)[i];
         const float top = box.top[i], h = box.height[i];
+        const float left = box.left[i], right = left + box.columnWidth;
+        if (h <= 0) continue;  // a separator at the head of a column
         if (item.separator) {
           const float y = top + h * 0.5f;
-          draw->AddLine(ImVec2(box.x + kPadding + 4, y), ImVec2(box.x + box.w - kPadding - 4, y), kSeparator);
+          draw->AddLine(ImVec2(left + 4, y), ImVec2(right - 4, y), kSeparator);
           continue;
         }
         const bool lit = panel.highlight == static_cast<int>(i);
-        if (lit)
-          draw->AddRectFilled(ImVec2(box.x + kPadding, top), ImVec2(box.x + box.w - kPadding, top + h), kHighlight);
+        if (lit) draw->AddRectFilled(ImVec2(left, top), ImVec2(right, top + h), kHighlight);
         const ImU32 colour = lit ? kHighlightText : kText;
         const float textY = top + (h - ImGui::GetFontSize()) * 0.5f;
         std::string label, shortcut;
         SplitText(item.text, &label, &shortcut);
-        draw->AddText(ImVec2(box.x + kPadding + kCheckColumn, textY), colour, label.c_str());
+        draw->AddText(ImVec2(left + kCheckColumn, textY), colour, label.c_str());
         if (!shortcut.empty()) {
           const float sw = ImGui::CalcTextSize(shortcut.c_str()).x;
-          draw->AddText(ImVec2(box.x + box.w - kPadding - kArrowColumn - sw, textY), colour, shortcut.c_str());
+          draw->AddText(ImVec2(right - kArrowColumn - sw, textY), colour, shortcut.c_str());
         }
         const float mid = top + h * 0.5f;
         if (item.checked) {
-          const float cx = box.x + kPadding + 8;
+          const float cx = left + 8;
           draw->AddLine(ImVec2(cx, mid), ImVec2(cx + 4, mid + 4), colour, 2.0f);
           draw->AddLine(ImVec2(cx + 4, mid + 4), ImVec2(cx + 11, mid - 5), colour, 2.0f);
         }
         if (!item.children.empty()) {
-          const float ax = box.x + box.w - kPadding - 12;
+          const float ax = right - 12;
           draw->AddTriangleFilled(ImVec2(ax, mid - 4), ImVec2(ax, mid + 4), ImVec2(ax + 5, mid), colour);
         }
       }
@@ -138,7 +162,9 @@ class PopupMenu {
       *level = l;
       *index = -1;
       for (std::size_t i = 0; i < box.top.size(); ++i)
-        if (py >= box.top[i] && py < box.top[i] + box.height[i]) *index = static_cast<int>(i);
+        if (py >= box.top[i] && py < box.top[i] + box.height[i] && px >= box.left[i] &&
+            px < box.left[i] + box.columnWidth)
+          *index = static_cast<int>(i);
       return true;
     }
     return false;

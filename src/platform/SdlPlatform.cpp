@@ -9,6 +9,7 @@
 //   window fails cleanly (CreateWindow gives nullptr, ShowDialog -1) and message boxes only
 //   print to standard error.
 #include "platform/SdlPlatform.h"
+#include "platform/HighDpi.h"
 
 #include <GL/gl.h>
 #include <SDL.h>
@@ -111,6 +112,10 @@ class SdlPlatform final : public Platform {
   // rather than stopped mid-wait by whatever runs last at exit. The libraries loaded for the
   // display stay mapped, so what they leave behind can still be named.
   ~SdlPlatform() override {
+    if (!contexts_.empty()) SDL_GL_MakeCurrent(SDL_GL_GetCurrentWindow(), nullptr);
+    for (auto& w : windows_) w->screen.Abandon();
+    for (auto& c : contexts_) SDL_GL_DeleteContext(c->gl);
+    contexts_.clear();
     for (auto& w : windows_)
       if (w->sdl) SDL_DestroyWindow(w->sdl);
     windows_.clear();
@@ -227,11 +232,12 @@ class SdlPlatform final : public Platform {
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
 
-    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI;
     if ((style & WS_POPUP) || !(style & WS_CAPTION)) flags |= SDL_WINDOW_BORDERLESS;
     if (!(style & WS_POPUP) && (style & WS_THICKFRAME)) flags |= SDL_WINDOW_RESIZABLE;
     w = std::max(w, 1);
     h = std::max(h, 1);
+    if (!(style & WS_POPUP)) KeepOnScreen(&x, &y, w, h);
     SDL_Window* sdl = nullptr;
     if (g_offscreen) {
       // Off-screen windows take the first configuration that has at least the depth asked for,
@@ -362,8 +368,8 @@ class SdlPlatform final : public Platform {
     if (IsNormalStyle(hwnd)) {
       const Uint32 flags = SDL_GetWindowFlags(hwnd->sdl);
       if (flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_MAXIMIZED)) SDL_RestoreWindow(hwnd->sdl);
-      SDL_SetWindowPosition(hwnd->sdl, hwnd->normal.left, hwnd->normal.top);
       SDL_SetWindowSize(hwnd->sdl, hwnd->normal.right - hwnd->normal.left, hwnd->normal.bottom - hwnd->normal.top);
+      PlaceClient(hwnd, hwnd->normal.left, hwnd->normal.top);
       if (placement->showCmd == SW_SHOWMINIMIZED) SDL_MinimizeWindow(hwnd->sdl);
       if (placement->showCmd == SW_SHOWMAXIMIZED) SDL_MaximizeWindow(hwnd->sdl);
     }
@@ -468,7 +474,8 @@ class SdlPlatform final : public Platform {
     KeepLoadedLibraries();
     // A new context is not current until MakeCurrent, as with wglCreateContext.
     SDL_GL_MakeCurrent(previous ? previousWindow : nullptr, previous);
-    auto* rc = new PlatformContext;
+    contexts_.push_back(std::make_unique<PlatformContext>());
+    PlatformContext* rc = contexts_.back().get();
     rc->gl = gl;
     return rc;
   }
@@ -500,7 +507,9 @@ class SdlPlatform final : public Platform {
       }
     if (SDL_GL_GetCurrentContext() == rc->gl) SDL_GL_MakeCurrent(SDL_GL_GetCurrentWindow(), nullptr);
     SDL_GL_DeleteContext(rc->gl);
-    delete rc;
+    contexts_.erase(std::remove_if(contexts_.begin(), contexts_.end(),
+                                   [rc](const std::unique_ptr<PlatformContext>& c) { return c.get() == rc; }),
+                    contexts_.end());
     return true;
   }
 
@@ -608,6 +617,47 @@ class SdlPlatform final : public Platform {
 
   static bool IsNormalStyle(HWND hwnd) { return !(hwnd->style & WS_POPUP); }
 
+  // Moves a window's client area to (x, y) on screen. A window manager may place the frame
+  // there instead (it does when it has just put the frame back after full screen, before SDL
+  // knows its size): the window would then creep down by its title bar on every round trip.
+  // So the move is looked at once it is done, and made again by what it missed.
+  void PlaceClient(HWND hwnd, int x, int y) {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(hwnd->sdl, &w, &h);
+    KeepOnScreen(&x, &y, w, h);
+    int bx = 0, by = 0;
+    SDL_GetWindowPosition(hwnd->sdl, &bx, &by);
+    SDL_SetWindowPosition(hwnd->sdl, x, y);
+    if (!(SDL_GetWindowFlags(hwnd->sdl) & SDL_WINDOW_SHOWN)) return;
+    int ax = bx, ay = by;
+    // The move shows in a configure event: wait for it a little (events stay queued).
+    for (int i = 0; i < 30; ++i) {
+      SDL_PumpEvents();
+      SDL_GetWindowPosition(hwnd->sdl, &ax, &ay);
+      if ((ax == x && ay == y) || (ax != bx || ay != by)) break;
+      SDL_Delay(10);
+    }
+    const int dx = ax - x, dy = ay - y;
+    if ((dx != 0 || dy != 0) && std::abs(dx) < 100 && std::abs(dy) < 100) {
+      SDL_SetWindowPosition(hwnd->sdl, x - dx, y - dy);
+      for (int i = 0; i < 30; ++i) {
+        SDL_PumpEvents();
+        SDL_GetWindowPosition(hwnd->sdl, &bx, &by);
+        if (bx != ax || by != ay) break;
+        SDL_Delay(10);
+      }
+    }
+  }
+
+  // A window of w x h at (x, y) moved, when the screen is smaller, so that as much of it as
+  // fits is on the screen's usable area (its top left first).
+  static void KeepOnScreen(int* x, int* y, int w, int h) {
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0) return;
+    *x = std::max(usable.x, std::min(*x, usable.x + usable.w - w));
+    *y = std::max(usable.y, std::min(*y, usable.y + usable.h - h));
+  }
+
   // Records the window's current client rectangle as its normal position while it is a
   // framed window in its normal state.
   void RefreshNormal(HWND hwnd) {
@@ -663,7 +713,7 @@ class SdlPlatform final : public Platform {
       *w = pictureWidth_;
       *h = pictureHeight_;
     } else {
-      SDL_GetWindowSize(hwnd->sdl, w, h);
+      SDL_GL_GetDrawableSize(hwnd->sdl, w, h);  // the real pixels on a high-resolution display
     }
   }
 
@@ -733,7 +783,10 @@ class SdlPlatform final : public Platform {
                    : e.button.button == SDL_BUTTON_RIGHT ? PlatformEvent::Right
                    : e.button.button == SDL_BUTTON_MIDDLE ? PlatformEvent::Middle
                                                           : 0;
-        p.clicks = e.button.clicks;
+        // The program's window class does not ask for double clicks (no CS_DBLCLKS): every
+        // press is a button-down message, so a second right click soon after the first opens
+        // the menu again instead of arriving as a double click nobody answers.
+        p.clicks = 1;
         p.x = e.button.x;
         p.y = e.button.y;
         Modifiers(p);
@@ -788,10 +841,21 @@ class SdlPlatform final : public Platform {
         return;
     }
     if (!hwnd) return;
+    ToPixels(hwnd, p);
     if (ShowsPicture(hwnd)) ToPicture(hwnd, p);
     std::vector<MSG> out;
     TranslateEvent(p, hwnd, hwnd->input, out);
     translated_.insert(translated_.end(), out.begin(), out.end());
+  }
+
+  // Sizes and mouse positions in the drawable's pixels (window units times the pixel scale).
+  static void ToPixels(HWND hwnd, PlatformEvent& p) {
+    const float scale = PixelScale(hwnd->sdl);
+    if (scale == 1.0f) return;
+    p.width = ::ToPixels(p.width, scale);
+    p.height = ::ToPixels(p.height, scale);
+    p.x = ::ToPixels(p.x, scale);
+    p.y = ::ToPixels(p.y, scale);
   }
 
   // Sizes and mouse positions of a window showing a scaled picture, in the picture's pixels.
@@ -808,7 +872,7 @@ class SdlPlatform final : public Platform {
       case PlatformEvent::ButtonUp:
       case PlatformEvent::Wheel: {
         int w = 0, h = 0;
-        SDL_GetWindowSize(hwnd->sdl, &w, &h);
+        SDL_GL_GetDrawableSize(hwnd->sdl, &w, &h);  // the positions are in its pixels by now
         ScreenToPicture(pictureWidth_, pictureHeight_, w, h, &p.x, &p.y);
         break;
       }
@@ -822,7 +886,12 @@ class SdlPlatform final : public Platform {
     t.window = hwnd->sdl;
     ClientSize(hwnd, &t.width, &t.height);
     t.toDrawing = [this, hwnd](int* x, int* y) {
-      if (!ShowsPicture(hwnd)) return;
+      if (!ShowsPicture(hwnd)) {
+        const float scale = PixelScale(hwnd->sdl);
+        *x = ::ToPixels(*x, scale);
+        *y = ::ToPixels(*y, scale);
+        return;
+      }
       int w = 0, h = 0;
       SDL_GetWindowSize(hwnd->sdl, &w, &h);
       ScreenToPicture(pictureWidth_, pictureHeight_, w, h, x, y);
@@ -839,6 +908,9 @@ class SdlPlatform final : public Platform {
   bool videoOk_ = false;
   std::map<std::string, WNDPROC> classes_;
   std::vector<std::unique_ptr<PlatformWindow>> windows_;
+  // Every rendering context handed out and not yet deleted: a run ended by a failure with its
+  // window open never deletes its own, and they go with the platform.
+  std::vector<std::unique_ptr<PlatformContext>> contexts_;
   std::deque<MSG> posted_;
   std::deque<MSG> translated_;
   HWND keyboardTarget_ = nullptr;

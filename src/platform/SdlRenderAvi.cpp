@@ -7,6 +7,7 @@
 // C "Configure...", 2 / 5 / 1 the 25 / 50 / 100 % sizes, S "Start" (with Alt while the list has
 // the focus); Enter "Start", Escape "Cancel".
 #include "platform/SdlRenderAvi.h"
+#include "platform/HighDpi.h"
 
 #include <SDL.h>
 #include <SDL_opengl.h>
@@ -49,7 +50,7 @@ struct ImGuiWindow {
     SavedContexts saved;
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
-    window = SDL_CreateWindow(caption, x, y, w, h, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    window = SDL_CreateWindow(caption, x, y, w, h, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window) return false;
     gl = SDL_GL_CreateContext(window);
     if (!gl) {
@@ -77,7 +78,10 @@ struct ImGuiWindow {
     const char* font = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
     std::FILE* f = std::fopen(font, "rb");
     if (f) std::fclose(f);
-    if (!f || !io.Fonts->AddFontFromFileTTF(font, kFontSize)) io.Fonts->AddFontDefault();
+    // Rasterised at the display's pixel scale, drawn at its size in window units.
+    const float scale = PixelScale(window);
+    if (!f || !io.Fonts->AddFontFromFileTTF(font, kFontSize * scale)) io.Fonts->AddFontDefault();
+    io.FontGlobalScale = 1.0f / scale;
     ImGui_ImplSDL2_InitForOpenGL(window, gl);
     ImGui_ImplOpenGL2_Init();
     SDL_ShowWindow(window);
@@ -436,7 +440,15 @@ SdlProgressDialog::~SdlProgressDialog() { state->ui.Destroy(); }
 
 std::unique_ptr<SdlProgressDialog> SdlProgressDialog::Open(int x, int y) {
   auto s = std::make_unique<State>();
-  if (!s->ui.Create("Rendering AVI", x, y, 320, 110)) return nullptr;
+  // Below the main window when the screen has room there, else as low as it fits: its Cancel
+  // button must stay on screen.
+  constexpr int kWidth = 320, kHeight = 110;
+  SDL_Rect usable;
+  if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+    x = std::max(usable.x, std::min(x, usable.x + usable.w - kWidth));
+    y = std::max(usable.y, std::min(y, usable.y + usable.h - kHeight));
+  }
+  if (!s->ui.Create("Rendering AVI", x, y, kWidth, kHeight)) return nullptr;
   return std::unique_ptr<SdlProgressDialog>(new SdlProgressDialog(std::move(s)));
 }
 

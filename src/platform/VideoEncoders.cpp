@@ -45,22 +45,84 @@ bool HasPrivateOption(const AVCodec* codec, const char* name) {
 
 bool IsWrapper(const AVCodec* codec) { return std::strncmp(codec->name, "lib", 3) == 0; }
 
-// Opens the encoder on a small picture: encoders that need a device, a licence switch or a
-// format this build lacks fail here rather than at the first frame of a render. The sides are
-// even but no multiple of 4, as a scope's may be: encoders that want multiples of 8 or 16 are
-// no use for arbitrary window sizes.
-bool OpensHere(const AVCodec* codec, AVPixelFormat format) {
-  AVCodecContext* c = avcodec_alloc_context3(codec);
-  if (!c) return false;
-  c->width = 66;
-  c->height = 50;
-  c->pix_fmt = format;
-  c->time_base = AVRational{1, 24};
-  c->framerate = AVRational{24, 1};
-  c->gop_size = 300;
-  c->thread_count = 1;
-  const bool ok = avcodec_open2(c, codec, nullptr) >= 0;
+// Writes one frame with the encoder into an AVI file in memory: encoders that need a device, a
+// licence switch, a format this build lacks or an "experimental" compliance level (AMV at a
+// height that is no multiple of 16) fail here rather than at the first frame of a render. The
+// sides are even but no multiple of 4, as a scope's may be: encoders that want multiples of 8
+// or 16 are no use for arbitrary window sizes.
+bool WritesHere(const AVCodec* codec, AVPixelFormat format, const AVOutputFormat* avi) {
+  constexpr int kWidth = 66, kHeight = 50;
+  AVFormatContext* file = nullptr;
+  AVCodecContext* c = nullptr;
+  AVFrame* frame = nullptr;
+  AVPacket* packet = nullptr;
+  bool ok = false;
+  do {
+    if (avformat_alloc_output_context2(&file, avi, nullptr, nullptr) < 0 || !file) break;
+    if (avio_open_dyn_buf(&file->pb) < 0) break;
+    AVStream* stream = avformat_new_stream(file, nullptr);
+    c = avcodec_alloc_context3(codec);
+    frame = av_frame_alloc();
+    packet = av_packet_alloc();
+    if (!stream || !c || !frame || !packet) break;
+    c->width = kWidth;
+    c->height = kHeight;
+    c->pix_fmt = format;
+    c->time_base = AVRational{1, 24};
+    c->framerate = AVRational{24, 1};
+    c->gop_size = 300;
+    c->thread_count = 1;
+    if (avi->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    stream->time_base = c->time_base;
+    if (avcodec_open2(c, codec, nullptr) < 0) break;
+    if (avcodec_parameters_from_context(stream->codecpar, c) < 0) break;
+    if (avformat_write_header(file, nullptr) < 0) break;
+    frame->format = format;
+    frame->width = kWidth;
+    frame->height = kHeight;
+    if (av_frame_get_buffer(frame, 0) < 0) break;
+    for (int plane = 0; plane < AV_NUM_DATA_POINTERS && frame->buf[plane]; ++plane)
+      std::memset(frame->buf[plane]->data, 0x80, frame->buf[plane]->size);
+    frame->pts = 0;
+    bool failed = false;
+    int packets = 0;
+    for (AVFrame* send : {frame, static_cast<AVFrame*>(nullptr)}) {
+      if (avcodec_send_frame(c, send) < 0) {
+        failed = true;
+        break;
+      }
+      for (;;) {
+        const int ret = avcodec_receive_packet(c, packet);
+        if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) break;
+        if (ret < 0) {
+          failed = true;
+          break;
+        }
+        av_packet_rescale_ts(packet, c->time_base, stream->time_base);
+        packet->stream_index = stream->index;
+        const int written = av_interleaved_write_frame(file, packet);
+        av_packet_unref(packet);
+        if (written < 0) {
+          failed = true;
+          break;
+        }
+        ++packets;
+      }
+      if (failed) break;
+    }
+    if (failed || packets == 0) break;
+    ok = av_write_trailer(file) >= 0;
+  } while (false);
+  if (file && file->pb) {
+    std::uint8_t* bytes = nullptr;
+    avio_close_dyn_buf(file->pb, &bytes);
+    av_free(bytes);
+    file->pb = nullptr;
+  }
+  av_packet_free(&packet);
+  av_frame_free(&frame);
   avcodec_free_context(&c);
+  avformat_free_context(file);
   return ok;
 }
 
@@ -128,7 +190,7 @@ std::vector<VideoEncoderInfo> ListVideoEncoders(std::size_t limit) {
     const std::string description = codec->long_name ? codec->long_name : codec->name;
     if (seen.count(description)) continue;
     const AVPixelFormat format = PictureFormat(codec);
-    if (format == AV_PIX_FMT_NONE || !OpensHere(codec, format)) continue;
+    if (format == AV_PIX_FMT_NONE || !WritesHere(codec, format, avi)) continue;
     seen.insert(description);
     VideoEncoderInfo info;
     info.name = codec->name;

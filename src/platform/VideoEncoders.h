@@ -1,6 +1,6 @@
 // The video encoders a render can use: those of this libavcodec whose streams the AVI muxer
-// holds, that take a picture format swscale makes from the BGR read-back, and that open here
-// (hardware and experimental encoders are left out). What the "Render AVI" dialog lists and
+// holds, that take a picture format swscale makes from the BGR read-back, and that write a frame
+// here when the list is built (hardware and experimental encoders are left out). What the "Render AVI" dialog lists and
 // shows about each one comes from here; no libav header is needed to use it.
 #pragma once
 

@@ -16,8 +16,10 @@ extern "C" {
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <vector>
+
+#include "base/Error.h"
+#include "platform/SafeWriter.h"
 
 namespace {
 
@@ -27,13 +29,22 @@ std::string AvError(int code) {
   return text;
 }
 
-// "dir/OUT.avi" -> "dir/OUT.part.avi"; without an extension ".part" is appended.
-std::string PartialName(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  const std::size_t dot = path.find_last_of('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash) || dot == slash + 1)
-    return path + ".part";
-  return path.substr(0, dot) + ".part" + path.substr(dot);
+// libavformat writes through these into the safe writer (a temporary file, or a FIFO, a device
+// or standard output in place).
+int WritePacket(void* opaque, std::uint8_t* data, int size) {
+  const int e = static_cast<SafeWriter*>(opaque)->TryWrite(data, static_cast<std::size_t>(size));
+  return e ? AVERROR(e) : size;
+}
+
+std::int64_t SeekPacket(void* opaque, std::int64_t offset, int whence) {
+  if (whence & AVSEEK_SIZE) return AVERROR(ENOSYS);  // the muxers ask, and do without
+  const std::int64_t at = static_cast<SafeWriter*>(opaque)->TrySeek(offset, whence & ~AVSEEK_FORCE);
+  return at < 0 ? AVERROR(static_cast<int>(-at)) : at;
+}
+
+// "<text> (<reason>)" of a writer's failure, for the messages below.
+std::string WriterFailure(const Error& e) {
+  return std::string(e.what()) + (e.Reason().empty() ? "" : " (" + e.Reason() + ")");
 }
 
 bool HasName(const AVOutputFormat* format, const char* name) {
@@ -96,7 +107,8 @@ struct VideoWriter::State {
   std::string partPath;
   std::string videoCodecName, audioCodecName;
   AVFormatContext* format = nullptr;
-  bool fileOpen = false;   // the partial file exists and is ours to remove
+  std::unique_ptr<SafeWriter> out;  // removes its temporary file unless committed
+  AVIOContext* io = nullptr;
   bool headerWritten = false;
   bool finished = false;
   AVCodecContext* video = nullptr;
@@ -120,10 +132,14 @@ struct VideoWriter::State {
     avcodec_free_context(&video);
     avcodec_free_context(&audio);
     if (format) {
-      if (format->pb && !(format->oformat->flags & AVFMT_NOFILE)) avio_closep(&format->pb);
+      format->pb = nullptr;
       avformat_free_context(format);
     }
-    if (fileOpen && !finished) std::remove(partPath.c_str());
+    if (io) {
+      av_freep(&io->buffer);
+      avio_context_free(&io);
+    }
+    out.reset();
   }
 
   bool Fail(const std::string& step, int code, std::string* error) const {
@@ -172,7 +188,8 @@ struct VideoWriter::State {
     video->time_base = AVRational{1, s.fps};
     video->framerate = AVRational{s.fps, 1};
     video->gop_size = std::max(1, s.keyInterval);
-    video->thread_count = s.height >= 64 ? 0 : 1;  // as many as the encoder finds useful; tiny pictures in one
+    // As many as the encoder finds useful unless set; tiny pictures in one.
+    video->thread_count = s.threads > 0 ? s.threads : s.height >= 64 ? 0 : 1;
     if (s.bitRate > 0) video->bit_rate = s.bitRate;
     AVDictionary* options = nullptr;
     if (s.quality >= 0) {
@@ -300,7 +317,6 @@ std::unique_ptr<VideoWriter> VideoWriter::Open(const VideoWriterSettings& settin
   av_log_set_level(AV_LOG_WARNING);
   auto s = std::make_unique<State>();
   s->settings = settings;
-  s->partPath = PartialName(settings.path);
   if (settings.path.empty()) {
     if (error) *error = "VideoWriter: no file name";
     return nullptr;
@@ -316,7 +332,7 @@ std::unique_ptr<VideoWriter> VideoWriter::Open(const VideoWriterSettings& settin
   }
   int ret = avformat_alloc_output_context2(&s->format, nullptr,
                                            settings.format.empty() ? nullptr : settings.format.c_str(),
-                                           s->partPath.c_str());
+                                           settings.path.c_str());
   if (ret < 0 || !s->format) {
     s->Fail(settings.format.empty() ? "cannot tell the container from the file name" :
                                       "no container \"" + settings.format + "\"",
@@ -330,14 +346,30 @@ std::unique_ptr<VideoWriter> VideoWriter::Open(const VideoWriterSettings& settin
     s->Fail("allocating a packet", AVERROR(ENOMEM), error);
     return nullptr;
   }
-  if (!(s->format->oformat->flags & AVFMT_NOFILE)) {
-    ret = avio_open(&s->format->pb, s->partPath.c_str(), AVIO_FLAG_WRITE);
-    if (ret < 0) {
-      s->Fail("creating " + s->partPath, ret, error);
-      return nullptr;
-    }
-    s->fileOpen = true;
+  if (s->format->oformat->flags & AVFMT_NOFILE) {
+    s->Fail("the container writes no file of its own", 0, error);
+    return nullptr;
   }
+  try {
+    s->out = settings.descriptor >= 0 ? std::make_unique<SafeWriter>(settings.descriptor, settings.path)
+                                      : std::make_unique<SafeWriter>(settings.path);
+  } catch (const Error& e) {
+    s->Fail("creating the file: " + WriterFailure(e), 0, error);
+    return nullptr;
+  }
+  s->partPath = s->out->GetKind() == SafeWriter::Kind::Replace ? s->out->TemporaryPath() : s->out->Target();
+  constexpr int kBufferSize = 1 << 16;
+  auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferSize));
+  s->io = buffer ? avio_alloc_context(buffer, kBufferSize, 1, s->out.get(), nullptr, WritePacket, SeekPacket) : nullptr;
+  if (!s->io) {
+    av_free(buffer);
+    s->Fail("allocating the output", AVERROR(ENOMEM), error);
+    return nullptr;
+  }
+  s->io->seekable = s->out->Seekable() ? AVIO_SEEKABLE_NORMAL : 0;
+  s->format->pb = s->io;
+  s->format->flags |= AVFMT_FLAG_CUSTOM_IO;
+  if (!settings.comment.empty()) av_dict_set(&s->format->metadata, "comment", settings.comment.c_str(), 0);
   ret = avformat_write_header(s->format, nullptr);
   if (ret < 0) {
     s->Fail("writing the header", ret, error);
@@ -397,13 +429,13 @@ bool VideoWriter::Finish(std::string* error) {
   if (!s.Encode(s.video, s.videoStream, nullptr, "video", error)) return false;
   int ret = av_write_trailer(s.format);
   if (ret < 0) return s.Fail("writing the trailer", ret, error);
-  if (s.format->pb && !(s.format->oformat->flags & AVFMT_NOFILE)) {
-    ret = avio_closep(&s.format->pb);
-    if (ret < 0) return s.Fail("closing " + s.partPath, ret, error);
+  avio_flush(s.io);
+  if (s.io->error < 0) return s.Fail("writing the file", s.io->error, error);
+  try {
+    s.out->Commit();
+  } catch (const Error& e) {
+    return s.Fail("finishing the file: " + WriterFailure(e), 0, error);
   }
-  std::error_code ec;
-  std::filesystem::rename(s.partPath, s.settings.path, ec);
-  if (ec) return s.Fail("renaming " + s.partPath + ": " + ec.message(), 0, error);
   s.finished = true;
   return true;
 }
@@ -420,3 +452,246 @@ std::int64_t VideoWriter::AudioFramesWritten() const { return state->audioIn; }
 const std::string& VideoWriter::VideoCodecName() const { return state->videoCodecName; }
 const std::string& VideoWriter::AudioCodecName() const { return state->audioCodecName; }
 const std::string& VideoWriter::PartialPath() const { return state->partPath; }
+
+// ---------------------------------------------------------------------------------------------
+// Reading files back and joining them
+
+namespace {
+
+std::string FileFailure(const std::string& path, const std::string& what, int code) {
+  return "VideoWriter: " + path + ": " + what + (code < 0 ? ": " + AvError(code) : "");
+}
+
+// An input file, closed on destruction.
+struct InputFile {
+  AVFormatContext* format = nullptr;
+  ~InputFile() { avformat_close_input(&format); }
+
+  bool Open(const std::string& path, std::string* error) {
+    int ret = avformat_open_input(&format, path.c_str(), nullptr, nullptr);
+    if (ret < 0) {
+      if (error) *error = FileFailure(path, "opening", ret);
+      return false;
+    }
+    ret = avformat_find_stream_info(format, nullptr);
+    if (ret < 0) {
+      if (error) *error = FileFailure(path, "reading the streams", ret);
+      return false;
+    }
+    return true;
+  }
+
+  int Stream(AVMediaType type) const { return av_find_best_stream(format, type, -1, -1, nullptr, 0); }
+};
+
+bool SameCoding(const AVCodecParameters* a, const AVCodecParameters* b) {
+  return a->codec_id == b->codec_id && a->width == b->width && a->height == b->height && a->format == b->format &&
+         a->extradata_size == b->extradata_size &&
+         (a->extradata_size == 0 || std::memcmp(a->extradata, b->extradata, a->extradata_size) == 0);
+}
+
+}  // namespace
+
+bool ReadVideoFileInfo(const std::string& path, VideoFileInfo& info, std::string* error) {
+  av_log_set_level(AV_LOG_ERROR);
+  InputFile in;
+  if (!in.Open(path, error)) return false;
+  info = VideoFileInfo{};
+  if (const AVDictionaryEntry* tag = av_dict_get(in.format->metadata, "comment", nullptr, 0)) info.comment = tag->value;
+  const int video = in.Stream(AVMEDIA_TYPE_VIDEO);
+  if (video >= 0) {
+    const AVCodecParameters* p = in.format->streams[video]->codecpar;
+    info.videoCodec = avcodec_get_name(p->codec_id);
+    info.width = p->width;
+    info.height = p->height;
+  }
+  const int audio = in.Stream(AVMEDIA_TYPE_AUDIO);
+  if (audio >= 0) {
+    const AVCodecParameters* p = in.format->streams[audio]->codecpar;
+    info.audioCodec = avcodec_get_name(p->codec_id);
+    info.audioRate = p->sample_rate;
+    info.audioChannels = p->ch_layout.nb_channels;
+  }
+  return true;
+}
+
+bool JoinVideoFiles(const VideoJoinSettings& settings, std::string* error) {
+  av_log_set_level(AV_LOG_WARNING);
+  const std::string& target = settings.path;
+  const auto fail = [error](const std::string& text) {
+    if (error) *error = text;
+    return false;
+  };
+  if (settings.files.empty() || settings.firstFrames.size() != settings.files.size() ||
+      settings.frameCounts.size() != settings.files.size() || settings.fps <= 0 ||
+      settings.audioFrom >= static_cast<int>(settings.files.size()))
+    return fail("VideoWriter: " + target + ": nothing to join");
+
+  std::vector<std::unique_ptr<InputFile>> inputs;
+  std::vector<int> videoIndex;
+  for (const std::string& file : settings.files) {
+    inputs.push_back(std::make_unique<InputFile>());
+    if (!inputs.back()->Open(file, error)) return false;
+    const int v = inputs.back()->Stream(AVMEDIA_TYPE_VIDEO);
+    if (v < 0) return fail(FileFailure(file, "no video stream", 0));
+    if (inputs.size() > 1 &&
+        !SameCoding(inputs.front()->format->streams[videoIndex.front()]->codecpar, inputs.back()->format->streams[v]->codecpar))
+      return fail(FileFailure(file, "the pictures are encoded otherwise than in " + settings.files.front(), 0));
+    videoIndex.push_back(v);
+  }
+  int audioIndex = -1;
+  if (settings.audioFrom >= 0) {
+    audioIndex = inputs[settings.audioFrom]->Stream(AVMEDIA_TYPE_AUDIO);
+    if (audioIndex < 0) return fail(FileFailure(settings.files[settings.audioFrom], "no audio stream", 0));
+  }
+
+  // The output, as VideoWriter::Open makes it.
+  VideoWriter::State out;
+  out.settings.path = target;
+  int ret = avformat_alloc_output_context2(&out.format, nullptr, settings.format.empty() ? nullptr : settings.format.c_str(),
+                                           target.c_str());
+  if (ret < 0 || !out.format)
+    return fail(FileFailure(target, settings.format.empty() ? "cannot tell the container from the file name"
+                                                            : "no container \"" + settings.format + "\"",
+                            ret));
+  const AVRational frameRate{settings.fps, 1};
+  const AVRational frameTime{1, settings.fps};
+  const AVStream* videoIn = inputs.front()->format->streams[videoIndex.front()];
+  if (avformat_query_codec(out.format->oformat, videoIn->codecpar->codec_id, FF_COMPLIANCE_NORMAL) == 0)
+    return fail(FileFailure(target, std::string("the container cannot hold ") + avcodec_get_name(videoIn->codecpar->codec_id) +
+                                        " video",
+                            0));
+  out.videoStream = avformat_new_stream(out.format, nullptr);
+  if (!out.videoStream) return fail(FileFailure(target, "allocating the video stream", AVERROR(ENOMEM)));
+  ret = avcodec_parameters_copy(out.videoStream->codecpar, videoIn->codecpar);
+  if (ret < 0) return fail(FileFailure(target, "video stream parameters", ret));
+  out.videoStream->codecpar->codec_tag = 0;
+  out.videoStream->time_base = frameTime;
+  out.videoStream->avg_frame_rate = frameRate;
+  out.videoStream->r_frame_rate = frameRate;
+  const AVStream* audioIn = nullptr;
+  if (audioIndex >= 0) {
+    audioIn = inputs[settings.audioFrom]->format->streams[audioIndex];
+    if (avformat_query_codec(out.format->oformat, audioIn->codecpar->codec_id, FF_COMPLIANCE_NORMAL) == 0)
+      return fail(FileFailure(target, std::string("the container cannot hold ") +
+                                          avcodec_get_name(audioIn->codecpar->codec_id) + " sound",
+                              0));
+    out.audioStream = avformat_new_stream(out.format, nullptr);
+    if (!out.audioStream) return fail(FileFailure(target, "allocating the audio stream", AVERROR(ENOMEM)));
+    ret = avcodec_parameters_copy(out.audioStream->codecpar, audioIn->codecpar);
+    if (ret < 0) return fail(FileFailure(target, "audio stream parameters", ret));
+    out.audioStream->codecpar->codec_tag = 0;
+    out.audioStream->time_base = AVRational{1, audioIn->codecpar->sample_rate > 0 ? audioIn->codecpar->sample_rate : 1000};
+  }
+  try {
+    out.out = settings.descriptor >= 0 ? std::make_unique<SafeWriter>(settings.descriptor, target)
+                                       : std::make_unique<SafeWriter>(target);
+  } catch (const Error& e) {
+    return fail(FileFailure(target, "creating the file: " + WriterFailure(e), 0));
+  }
+  constexpr int kBufferSize = 1 << 16;
+  auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferSize));
+  out.io = buffer ? avio_alloc_context(buffer, kBufferSize, 1, out.out.get(), nullptr, WritePacket, SeekPacket) : nullptr;
+  if (!out.io) {
+    av_free(buffer);
+    return fail(FileFailure(target, "allocating the output", AVERROR(ENOMEM)));
+  }
+  out.io->seekable = out.out->Seekable() ? AVIO_SEEKABLE_NORMAL : 0;
+  out.format->pb = out.io;
+  out.format->flags |= AVFMT_FLAG_CUSTOM_IO;
+  ret = avformat_write_header(out.format, nullptr);
+  if (ret < 0) return fail(FileFailure(target, "writing the header", ret));
+  out.headerWritten = true;
+
+  out.packet = av_packet_alloc();
+  if (!out.packet) return fail(FileFailure(target, "allocating a packet", AVERROR(ENOMEM)));
+  AVPacket* packet = out.packet;
+  const auto write = [&](AVStream* stream) {
+    packet->stream_index = stream->index;
+    packet->pos = -1;
+    const int r = av_interleaved_write_frame(out.format, packet);
+    av_packet_unref(packet);
+    return r;
+  };
+
+  // The sound goes along with the pictures, packet by packet in time order, as the muxer
+  // interleaves it: the audio file is read on a cursor of its own.
+  std::unique_ptr<InputFile> audioReader;
+  if (audioIn) {
+    audioReader = std::make_unique<InputFile>();
+    if (!audioReader->Open(settings.files[settings.audioFrom], error)) return false;
+  }
+  bool audioDone = !audioIn;
+  const auto audioUpTo = [&](double seconds) -> int {
+    while (!audioDone) {
+      int r = av_read_frame(audioReader->format, packet);
+      if (r == AVERROR_EOF) {
+        audioDone = true;
+        break;
+      }
+      if (r < 0) return r;
+      if (packet->stream_index != audioIndex) {
+        av_packet_unref(packet);
+        continue;
+      }
+      const AVRational tb = audioReader->format->streams[audioIndex]->time_base;
+      const double at = packet->pts == AV_NOPTS_VALUE ? 0.0 : packet->pts * av_q2d(tb);
+      av_packet_rescale_ts(packet, tb, out.audioStream->time_base);
+      r = write(out.audioStream);
+      if (r < 0) return r;
+      if (at > seconds) break;
+    }
+    return 0;
+  };
+
+  for (std::size_t k = 0; k < inputs.size(); ++k) {
+    const std::string& file = settings.files[k];
+    AVFormatContext* in = inputs[k]->format;
+    const AVRational tb = in->streams[videoIndex[k]]->time_base;
+    std::int64_t frames = 0;
+    for (;;) {
+      ret = av_read_frame(in, packet);
+      if (ret == AVERROR_EOF) break;
+      if (ret < 0) return fail(FileFailure(file, "reading", ret));
+      if (packet->stream_index != videoIndex[k]) {
+        av_packet_unref(packet);
+        continue;
+      }
+      if (frames == 0 && !(packet->flags & AV_PKT_FLAG_KEY)) {
+        av_packet_unref(packet);
+        return fail(FileFailure(file, "the pictures do not start with a key frame", 0));
+      }
+      // Timestamps in frames of the file, then of the whole video.
+      const std::int64_t shift = settings.firstFrames[k];
+      if (packet->pts != AV_NOPTS_VALUE)
+        packet->pts = av_rescale_q_rnd(packet->pts, tb, frameTime, static_cast<AVRounding>(AV_ROUND_NEAR_INF)) + shift;
+      if (packet->dts != AV_NOPTS_VALUE)
+        packet->dts = av_rescale_q_rnd(packet->dts, tb, frameTime, static_cast<AVRounding>(AV_ROUND_NEAR_INF)) + shift;
+      packet->duration = 1;
+      const double seconds = static_cast<double>(packet->dts != AV_NOPTS_VALUE ? packet->dts : shift + frames) / settings.fps;
+      av_packet_rescale_ts(packet, frameTime, out.videoStream->time_base);
+      ++frames;
+      ret = write(out.videoStream);
+      if (ret < 0) return fail(FileFailure(target, "writing video", ret));
+      ret = audioUpTo(seconds);
+      if (ret < 0) return fail(FileFailure(settings.files[settings.audioFrom], "reading sound", ret));
+    }
+    if (frames != settings.frameCounts[k])
+      return fail(FileFailure(file, "holds " + std::to_string(frames) + " frames, not " +
+                                        std::to_string(settings.frameCounts[k]),
+                              0));
+  }
+  ret = audioUpTo(1e300);
+  if (ret < 0) return fail(FileFailure(settings.files[settings.audioFrom], "reading sound", ret));
+  ret = av_write_trailer(out.format);
+  if (ret < 0) return fail(FileFailure(target, "writing the trailer", ret));
+  avio_flush(out.io);
+  if (out.io->error < 0) return fail(FileFailure(target, "writing the file", out.io->error));
+  try {
+    out.out->Commit();
+  } catch (const Error& e) {
+    return fail(FileFailure(target, "finishing the file: " + WriterFailure(e), 0));
+  }
+  out.finished = true;
+  return true;
+}

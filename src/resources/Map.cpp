@@ -9,8 +9,10 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "base/Error.h"
+#include "resources/PictureCheck.h"
 #include "resources/Slacker.h"
 
 namespace {
@@ -27,32 +29,81 @@ void InitialiseFreeImage() {
   static Library library;
 }
 
-// ---- I/O over a pack memory file: the handle is the Packfile being decoded ----
+// ---- I/O over a picture in memory (a pack's memory file, or a file read from disk) ----
+
+struct MemoryPicture {
+  const std::uint8_t* data;
+  std::uint64_t size;
+  std::uint64_t position;
+};
 
 unsigned DLL_CALLCONV ReadProc(void* buffer, unsigned size, unsigned count, fi_handle handle) {
-  auto* file = static_cast<Packfile*>(handle);
-  const std::uint32_t total = file->GetSize();
-  if (size == 0 || count == 0 || file->position >= total) return 0;
+  auto* file = static_cast<MemoryPicture*>(handle);
+  if (size == 0 || count == 0 || file->position >= file->size) return 0;
   const std::uint64_t wanted = static_cast<std::uint64_t>(size) * count;
-  const std::uint64_t left = total - file->position;
-  const std::uint64_t bytes = std::min(wanted, left);
-  std::memcpy(buffer, file->GetData() + file->position, static_cast<std::size_t>(bytes));
-  file->position += static_cast<std::uint32_t>(bytes);
+  const std::uint64_t bytes = std::min(wanted, file->size - file->position);
+  std::memcpy(buffer, file->data + file->position, static_cast<std::size_t>(bytes));
+  file->position += bytes;
   return static_cast<unsigned>(bytes / size);
 }
 
+// Positions before the start or past the end are kept as asked; reads there return nothing.
 int DLL_CALLCONV SeekProc(fi_handle handle, long offset, int origin) {
-  auto* file = static_cast<Packfile*>(handle);
+  auto* file = static_cast<MemoryPicture*>(handle);
   switch (origin) {
-    case SEEK_SET: file->position = static_cast<std::uint32_t>(offset); break;
-    case SEEK_CUR: file->position += static_cast<std::uint32_t>(offset); break;
-    case SEEK_END: file->position = file->GetSize() + static_cast<std::uint32_t>(offset); break;
+    case SEEK_SET: file->position = static_cast<std::uint64_t>(offset); break;
+    case SEEK_CUR: file->position += static_cast<std::uint64_t>(offset); break;
+    case SEEK_END: file->position = file->size + static_cast<std::uint64_t>(offset); break;
     default: break;
   }
   return 0;
 }
 
-long DLL_CALLCONV TellProc(fi_handle handle) { return static_cast<long>(static_cast<Packfile*>(handle)->position); }
+long DLL_CALLCONV TellProc(fi_handle handle) { return static_cast<long>(static_cast<MemoryPicture*>(handle)->position); }
+
+FREE_IMAGE_FORMAT LibraryFormat(picture::Format format) {
+  switch (format) {
+    case picture::Format::kJpeg: return FIF_JPEG;
+    case picture::Format::kPng: return FIF_PNG;
+    case picture::Format::kTga: return FIF_TARGA;
+    case picture::Format::kBmp: return FIF_BMP;
+    case picture::Format::kGif: return FIF_GIF;
+    case picture::Format::kPcx: return FIF_PCX;
+    case picture::Format::kDds: return FIF_DDS;
+    case picture::Format::kNone: break;
+  }
+  return FIF_UNKNOWN;
+}
+
+// Checks the picture in data[0, size) and decodes it when it passes; null otherwise.
+FIBITMAP* Decode(picture::Format format, const std::uint8_t* data, std::size_t size, std::uint32_t maxSide) {
+  if (format == picture::Format::kNone || !data) return nullptr;
+  const picture::Verdict verdict = picture::Check(format, data, size, {maxSide, Map::kMaxPixels});
+  if (!verdict.accept) return nullptr;
+  MemoryPicture file{verdict.rewritten.empty() ? data : verdict.rewritten.data(), verdict.length, 0};
+  FreeImageIO io{};
+  io.read_proc = ReadProc;
+  io.write_proc = nullptr;
+  io.seek_proc = SeekProc;
+  io.tell_proc = TellProc;
+  return FreeImage_LoadFromHandle(LibraryFormat(format), &io, static_cast<fi_handle>(&file), 0);
+}
+
+// The whole file, or nothing when it cannot be read or is larger than any picture decoded.
+std::vector<std::uint8_t> ReadPictureFile(const char* path) {
+  std::vector<std::uint8_t> bytes;
+  std::FILE* f = std::fopen(path, "rb");
+  if (!f) return bytes;
+  if (std::fseek(f, 0, SEEK_END) == 0) {
+    const long size = std::ftell(f);
+    if (size > 0 && static_cast<std::uint64_t>(size) <= picture::kMaxFileBytes && std::fseek(f, 0, SEEK_SET) == 0) {
+      bytes.resize(static_cast<std::size_t>(size));
+      if (std::fread(bytes.data(), 1, bytes.size(), f) != bytes.size()) bytes.clear();
+    }
+  }
+  std::fclose(f);
+  return bytes;
+}
 
 bool IsPowerOfTwoSide(unsigned side) { return side >= 2 && (side & (side - 1)) == 0; }
 
@@ -81,100 +132,14 @@ bool FitsTexture(FIBITMAP* dib, std::uint32_t maxSide) {
   return w <= maxSide && h <= maxSide && w * h <= Map::kMaxPixels;
 }
 
-std::uint32_t LittleEndian(const std::uint8_t* p, int bytes) {
-  std::uint32_t v = 0;
-  for (int i = bytes - 1; i >= 0; --i) v = v << 8 | p[i];
-  return v;
-}
-
-bool SizeFits(std::uint64_t w, std::uint64_t h, std::uint32_t maxSide) {
-  return w <= maxSide && h <= maxSide && w * h <= Map::kMaxPixels;
-}
-
-// The first bytes of a picture, where the formats below keep their size.
-constexpr std::size_t kHeaderBytes = 64 * 1024;
-
-// The size a GIF claims: its logical screen, and the first image in it (the loader makes a
-// picture of the image's size). False when either is too large or no image follows.
-bool GifFits(const std::uint8_t* p, std::size_t n, std::uint32_t maxSide) {
-  if (n < 13 || !SizeFits(LittleEndian(p + 6, 2), LittleEndian(p + 8, 2), maxSide)) return false;
-  std::size_t at = 13;
-  if (p[10] & 0x80) at += 3u << ((p[10] & 7) + 1);  // global colour table
-  while (at < n) {
-    if (p[at] == 0x2C)
-      return at + 9 <= n && SizeFits(LittleEndian(p + at + 5, 2), LittleEndian(p + at + 7, 2), maxSide);
-    if (p[at] != 0x21 || at + 2 > n) return false;  // only extensions come before an image
-    at += 2;                                        // introducer and label, then sub-blocks
-    while (at < n && p[at] != 0) at += 1u + p[at];
-    ++at;
-  }
-  return false;
-}
-
-// The size in a DDS header ("DDS ", the header's own size, flags, height, width).
-bool DdsFits(const std::uint8_t* p, std::size_t n, std::uint32_t maxSide) {
-  return n >= 20 && std::memcmp(p, "DDS ", 4) == 0 &&
-         SizeFits(LittleEndian(p + 16, 4), LittleEndian(p + 12, 4), maxSide);
-}
-
-// Reads the picture's header and tells whether the size it claims fits a texture: through the
-// loader for formats whose loader can stop after the header, from the first bytes (`head`
-// gives them) for GIF and DDS. Any other format is not decoded at all: its loader would
-// allocate whatever size the file claims before anything could be checked. `load` decodes
-// with the flags it is given.
-template <class Load, class Head>
-bool HeaderFits(FREE_IMAGE_FORMAT format, std::uint32_t maxSide, Load load, Head head) {
-  // FreeImage's Photoshop decoder copies past its buffers on damaged layer data (a 180-byte
-  // file is enough): those files are not decoded either.
-  if (format == FIF_PSD) return false;
-  if (!FreeImage_FIFSupportsNoPixels(format)) {
-    if (format != FIF_GIF && format != FIF_DDS) return false;
-    const std::string bytes = head();
-    const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data());
-    return format == FIF_GIF ? GifFits(p, bytes.size(), maxSide) : DdsFits(p, bytes.size(), maxSide);
-  }
-  FIBITMAP* header = load(FIF_LOAD_NOPIXELS);
-  if (!header) return false;  // not even a header: the picture cannot be decoded
-  const bool fits = FitsTexture(header, maxSide);
-  FreeImage_Unload(header);
-  return fits;
-}
-
-std::uint8_t ClampToByte(float v) {
-  if (!(v > 0.0f)) return 0;  // negative and NaN
-  if (v >= 1.0f) return 255;
-  return static_cast<std::uint8_t>(v * 255.0f + 0.5f);
-}
-
-// Floating-point colour pictures: each channel clamped to [0, 1] and scaled to a byte.
-FIBITMAP* ConvertFloatColour(FIBITMAP* dib, bool alpha) {
-  const unsigned w = FreeImage_GetWidth(dib), h = FreeImage_GetHeight(dib);
-  FIBITMAP* out = FreeImage_Allocate(static_cast<int>(w), static_cast<int>(h), alpha ? 32 : 24);
-  if (!out) return nullptr;
-  const unsigned channels = alpha ? 4 : 3;
-  for (unsigned y = 0; y < h; ++y) {
-    const float* src = reinterpret_cast<const float*>(FreeImage_GetScanLine(dib, static_cast<int>(y)));
-    BYTE* dst = FreeImage_GetScanLine(out, static_cast<int>(y));
-    for (unsigned x = 0; x < w; ++x, src += channels, dst += channels) {
-      dst[FI_RGBA_RED] = ClampToByte(src[0]);
-      dst[FI_RGBA_GREEN] = ClampToByte(src[1]);
-      dst[FI_RGBA_BLUE] = ClampToByte(src[2]);
-      if (alpha) dst[FI_RGBA_ALPHA] = ClampToByte(src[3]);
-    }
-  }
-  return out;
-}
-
 // A 24- or 32-bit copy of a picture of any other layout, or null when there is none.
 FIBITMAP* ConvertForUpload(FIBITMAP* dib) {
   switch (FreeImage_GetImageType(dib)) {
     case FIT_BITMAP: return FreeImage_ConvertTo24Bits(dib);  // 1, 4, 8 (palette or grey), 16 bits
     case FIT_RGB16: return FreeImage_ConvertTo24Bits(dib);
     case FIT_RGBA16: return FreeImage_ConvertTo32Bits(dib);
-    case FIT_RGBF: return ConvertFloatColour(dib, false);
-    case FIT_RGBAF: return ConvertFloatColour(dib, true);
     default: {
-      // One channel of 16 or 32 bits, float or double: scaled to 8-bit grey first.
+      // One channel of 16 bits (grey PNG): scaled to 8-bit grey first.
       FIBITMAP* grey = FreeImage_ConvertToStandardType(dib, TRUE);
       if (!grey) return nullptr;
       FIBITMAP* out = FreeImage_ConvertTo24Bits(grey);
@@ -201,39 +166,21 @@ void Map::LoadImage(const char* fileName, Slacker* pack) {
   width = height = 0;
   resampled = false;
 
-  const FREE_IMAGE_FORMAT format = FreeImage_GetFIFFromFilename(fileName);
+  // The format comes from the name's extension; only the formats PictureCheck.h lists are
+  // decoded, each once its header agrees with its data.
+  const picture::Format format = picture::FormatOfName(fileName);
   const std::uint32_t maxSide = MaxTextureSide();
   FIBITMAP* decoded = nullptr;
   if (!pack) {
-    const auto load = [&](int flags) { return FreeImage_Load(format, fileName, flags); };
-    const auto head = [&] {
-      std::string bytes(kHeaderBytes, '\0');
-      std::FILE* f = std::fopen(fileName, "rb");
-      bytes.resize(f ? std::fread(&bytes[0], 1, bytes.size(), f) : 0);
-      if (f) std::fclose(f);
-      return bytes;
-    };
-    if (format != FIF_UNKNOWN && HeaderFits(format, maxSide, load, head)) decoded = load(0);
+    if (format != picture::Format::kNone) {
+      const std::vector<std::uint8_t> bytes = ReadPictureFile(fileName);
+      decoded = Decode(format, bytes.data(), bytes.size(), maxSide);
+    }
   } else {
     Packfile* file = pack->Find(fileName);
     if (!file) throw Error("Map: File does not exist in memory.");
     file->position = 0;
-    if (format != FIF_UNKNOWN && file->GetData()) {
-      FreeImageIO io{};
-      io.read_proc = ReadProc;
-      io.write_proc = nullptr;
-      io.seek_proc = SeekProc;
-      io.tell_proc = TellProc;
-      const auto load = [&](int flags) {
-        file->position = 0;
-        return FreeImage_LoadFromHandle(format, &io, static_cast<fi_handle>(file), flags);
-      };
-      const auto head = [&] {
-        const std::size_t n = std::min<std::size_t>(file->GetSize(), kHeaderBytes);
-        return std::string(reinterpret_cast<const char*>(file->GetData()), n);
-      };
-      if (HeaderFits(format, maxSide, load, head)) decoded = load(0);
-    }
+    decoded = Decode(format, file->GetData(), file->GetSize(), maxSide);
   }
   bitmap.reset(decoded);
   if (bitmap && !FitsTexture(bitmap.get(), maxSide)) bitmap.reset();

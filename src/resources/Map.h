@@ -5,11 +5,10 @@
 // two, a rectangle texture (addressed in pixels) otherwise, so any size shows without
 // resampling. The scene loader also keeps a material map's tiling and rotation here.
 //
-// Pictures are checked before they are decoded: the size their header claims must fit a
-// texture, so a small file cannot make the program allocate and decode gigabytes. Formats
-// whose size cannot be read before decoding (FreeImage reads no header alone of them, and GIF
-// and DDS are read here) are not decoded: KOALA, IFF, MNG, WBMP, XBM, G3, SGI, J2K, JP2, PICT;
-// nor is PSD, whose decoder writes past its buffers on damaged files.
+// Pictures are checked before they are decoded (resources/PictureCheck.h): only JPEG, PNG, TGA,
+// BMP, GIF, PCX and DDS are decoded, each once its header agrees with its data and the size it
+// claims fits a texture, so a small or damaged file cannot make the program allocate gigabytes
+// or the decoder read and write past its buffers. Every other format leaves the map empty.
 #pragma once
 
 #include <cstdint>
@@ -44,8 +43,8 @@ class Map {
   // Decodes the picture called name: from the pack's memory file of that name when a pack is
   // given, else from disk. The format comes from the name's extension. A picture that cannot
   // be decoded leaves the bitmap empty without raising; so does one whose header claims a
-  // side above MaxTextureSide() or more than kMaxPixels pixels, which is refused before its
-  // pixels are decoded. A null name
+  // side above MaxTextureSide() or more than kMaxPixels pixels, one whose header disagrees
+  // with its data, and one of a format that is not decoded. A null name
   // raises "Map: Null filename.", a name the pack does not hold
   // "Map: File does not exist in memory.".
   void LoadImage(const char* name, Slacker* pack);

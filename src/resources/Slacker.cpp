@@ -3,6 +3,9 @@
 #include <FreeImage.h>
 #include <zlib.h>
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstring>
 #include <new>
 
@@ -79,31 +82,54 @@ void Packfile::SetName(const char* text) {
 
 Slacker::Slacker(bool logRequests, std::uint32_t packKey) : key(packKey) {
   std::memcpy(signature, pack::kSignature, sizeof signature);
-  if (logRequests) requestLog.reset(std::fopen(pack::kRequestLogName, "w"));
+  if (logRequests) requestLog = std::make_unique<SafeWriter>(pack::kRequestLogName);
 }
 
-Slacker::~Slacker() { Close(); }
+Slacker::~Slacker() {
+  try {
+    Close();
+  } catch (const Error&) {
+    // A log that cannot be written is lost; the destructor has no one to tell.
+  }
+}
 
 void Slacker::Open(const char* fileName) {
-  FilePtr file(fileName ? std::fopen(fileName, "rb") : nullptr);
-  if (!file) throw Error("Slacker: Error opening the pack file for reading.");
+  const char* const kCannotOpen = "Slacker: Error opening the pack file for reading.";
+  if (!fileName) throw Error(kCannotOpen);
+  FilePtr file(std::fopen(fileName, "rb"));
+  if (!file) throw Error(kCannotOpen, fileName, Error::ReasonOf(errno));
+  // A folder opens but cannot be read: say so rather than find no signature in it.
+  struct stat info {};
+  if (::fstat(fileno(file.get()), &info) == 0 && S_ISDIR(info.st_mode))
+    throw Error(kCannotOpen, fileName, Error::ReasonOf(EISDIR));
 
   std::uint64_t fileSize = 0;
   if (std::fseek(file.get(), 0, SEEK_END) == 0) {
     long end = std::ftell(file.get());
     if (end > 0) fileSize = static_cast<std::uint64_t>(end);
   }
-  if (std::fseek(file.get(), 0, SEEK_SET) != 0) throw Error("Slacker: Error opening the pack file for reading.");
-  PackReader in(file.get(), fileSize);
+  if (std::fseek(file.get(), 0, SEEK_SET) != 0) throw Error(kCannotOpen, fileName, Error::ReasonOf(errno));
+  // Every failure of the pack's contents names the file too; the text stays the pack's own.
+  try {
+    ReadPack(file.get(), fileSize);
+  } catch (const Error& e) {
+    throw Error(e.what(), fileName, e.Reason());
+  }
+}
+
+void Slacker::ReadPack(std::FILE* file, std::uint64_t fileSize) {
+  PackReader in(file, fileSize);
 
   const std::uint8_t keyByte = static_cast<std::uint8_t>(key & 0xFF);
 
   // Signature.
-  if (!in.ReadBytes(signature, pack::kSignatureSize)) throw Error("Slacker: Bad signature.");
+  const char* const kOtherKey = "not a pack file, or one made with another key";
+  if (!in.ReadBytes(signature, pack::kSignatureSize)) throw Error("Slacker: Bad signature.", "", kOtherKey);
   for (std::size_t i = 0; i < pack::kSignatureSize; ++i)
     signature[i] = static_cast<char>(static_cast<std::uint8_t>(signature[i]) ^ keyByte);
   signature[pack::kSignatureSize] = '\0';
-  if (std::memcmp(signature, pack::kSignature, pack::kSignatureSize) != 0) throw Error("Slacker: Bad signature.");
+  if (std::memcmp(signature, pack::kSignature, pack::kSignatureSize) != 0)
+    throw Error("Slacker: Bad signature.", "", kOtherKey);
 
   // Header.
   std::uint32_t count = 0;
@@ -169,28 +195,31 @@ void Slacker::Open(const char* fileName) {
 
 Packfile* Slacker::Find(const char* name) {
   const std::string wanted = LowerCase(name ? name : "");
+  const auto log = [this, &wanted] {
+    const std::string line = "1 " + wanted + "\n";
+    requestLog->Write(line.data(), line.size());
+  };
   for (Packfile& entry : entries) {
     if (LowerCase(entry.GetName()) == wanted) {
-      if (requestLog) {
-        std::fprintf(requestLog.get(), "1 %s\n", wanted.c_str());
-        std::fflush(requestLog.get());
-      }
+      if (requestLog) log();
       return &entry;
     }
   }
   if (requestLog) {
-    std::fprintf(requestLog.get(), "1 %s\n", wanted.c_str());
-    std::fflush(requestLog.get());
+    log();
     throw Error("Slacker: File requested: " + wanted);
   }
   return nullptr;
 }
 
 void Slacker::Close() {
-  requestLog.reset();
   entries.clear();
   entries.shrink_to_fit();
   entryCount = 0;
+  if (requestLog) {
+    const std::unique_ptr<SafeWriter> log = std::move(requestLog);
+    log->Commit();
+  }
 }
 
 void Slacker::Clear() {

@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/SafeWriter.h"
+
 // The scramble key packs are built and read with (set from the build configuration).
 #ifndef ZEPH_PACK_KEY
 #define ZEPH_PACK_KEY 0x9E3779B9
@@ -69,20 +71,23 @@ class Packfile {
 
 class Slacker {
  public:
-  // logRequests: create (or truncate) "slacker_requestedfiles.txt" in the current folder and
-  // write one line to it for every name asked of Find.
+  // logRequests: write one line for every name asked of Find to "slacker_requestedfiles.txt"
+  // in the current folder, which Close puts in place of any earlier one (through the safe
+  // writer: a log that cannot be written raises).
   explicit Slacker(bool logRequests, std::uint32_t key = ZEPH_PACK_KEY);
   ~Slacker();
   Slacker(const Slacker&) = delete;
   Slacker& operator=(const Slacker&) = delete;
 
-  // Reads the whole pack into memory. Raises on any failure; the entries read so far stay.
+  // Reads the whole pack into memory. Raises on any failure, naming the file (and where the
+  // system gave one, its reason); the entries read so far stay.
   void Open(const char* fileName);
   // The first entry whose name equals the given one once both are lower-cased (A-Z only),
   // or null. With the request log open a miss raises "Slacker: File requested: <name>".
   Packfile* Find(const char* name);
   Packfile* Find(const std::string& name) { return Find(name.c_str()); }
-  // Closes the request log and releases every entry. Closing twice is harmless.
+  // Closes the request log (raising when it cannot be written) and releases every entry.
+  // Closing twice is harmless.
   void Close();
   // Returns every field to the empty state (after Close).
   void Clear();
@@ -103,7 +108,9 @@ class Slacker {
 
   std::uint32_t entryCount = 0;
   std::vector<Packfile> entries;
-  FilePtr requestLog;
+  void ReadPack(std::FILE* file, std::uint64_t fileSize);
+
+  std::unique_ptr<SafeWriter> requestLog;
   std::uint32_t key = 0;
   char signature[pack::kSignatureSize + 1] = {};
 };

@@ -12,6 +12,7 @@
 namespace {
 
 // Columns of a data line the loader reads (counting from 0).
+constexpr int kColumnIndex = 0;
 constexpr int kColumnTrack = 1;
 constexpr int kColumnStart = 2;
 constexpr int kColumnLength = 3;
@@ -150,9 +151,16 @@ void EDLLoader::Fill(const std::string& source, const char* from, SequenceTarget
     const std::uint32_t end = start + length;
     const std::uint32_t streamEnd = streamStart + streamLength;
 
+    // Blocks are named as the file's Index column numbers them (else counted from 1).
+    const std::int64_t indexColumn = IntOf(value(kColumnIndex));
+    const std::uint32_t number =
+        indexColumn > 0 && indexColumn <= static_cast<std::int64_t>(UINT32_MAX) ? static_cast<std::uint32_t>(indexColumn)
+                                                                                : i + 1;
+    const std::string blockName = std::to_string(number);
     TimelineBlock* block = timeline->GetBlock(i);
+    block->index = number;
     if (audio) {
-      if (HasNul(fileName)) throw Error("LoadEDL: File name with a NUL byte in block " + std::to_string(i) + ".");
+      if (HasNul(fileName)) throw Error("LoadEDL: File name with a NUL byte in block " + blockName + ".");
       musicName = fileName;
       if (openMusic) timeline->OpenStream(fileName.c_str(), pack);
       timeline->SetAudioBlock(static_cast<std::int32_t>(i));
@@ -172,10 +180,10 @@ void EDLLoader::Fill(const std::string& source, const char* from, SequenceTarget
       // Effects and their data are found by C strings: a NUL byte would cut the name short
       // and find another one.
       auto unknown = [&] {
-        return Error("LoadEDL: Unknown effect '" + Printable(effectName) + "' in block " + std::to_string(i) + ".");
+        return Error("LoadEDL: Unknown effect '" + Printable(effectName) + "' in block " + blockName + ".");
       };
       if (HasNul(effectName)) throw unknown();
-      if (HasNul(parameter)) throw Error("LoadEDL: File name with a NUL byte in block " + std::to_string(i) + ".");
+      if (HasNul(parameter)) throw Error("LoadEDL: File name with a NUL byte in block " + blockName + ".");
 
       FX* effect = timeline->FindEffect(effectName.c_str(), parameter.c_str());
       if (effect) {

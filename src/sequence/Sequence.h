@@ -21,6 +21,9 @@ struct TimelineBlock {
   std::uint32_t streamStart = 0, streamEnd = 0;
   std::uint32_t fadeIn = 0, fadeOut = 0;
   double level = 1.0;
+  // The block's number in the sequence file's Index column (0 when it has none): how messages
+  // name the block.
+  std::uint32_t index = 0;
 
   // Block set: effect and track are always taken; mode only when not 0; each time only
   // when it is not negative as a signed value. Fades and level are written directly.

@@ -48,6 +48,7 @@ class SequenceDraft : public SequenceTarget {
   // The music entry of the audio block; empty without one.
   const std::string& GetMusicName() const { return musicName; }
 
+  const std::vector<std::unique_ptr<TimelineBlock>>& GetBlocks() const { return blocks; }
   // Hand the blocks and the created effects over (the draft keeps neither afterwards).
   std::vector<std::unique_ptr<TimelineBlock>> TakeBlocks() { return std::move(blocks); }
   std::vector<std::unique_ptr<FX>> TakeCreated() { return std::move(created); }

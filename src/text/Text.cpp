@@ -47,7 +47,7 @@ void BuildFonts(TimelineFonts* target) {
   for (int i = 0; i < 2; ++i) fonts.listBases[i] = glGenLists(kGlyphCount);
   for (int i = 0; i < 2; ++i) {
     fonts.handles[i] = BuildBitmapFont(kFonts[i].face, kFonts[i].characterHeight, true, fonts.listBases[i],
-                                       &fonts.lineHeights[i]);
+                                       fonts.advances[static_cast<std::size_t>(i)].data(), &fonts.lineHeights[i]);
     built = built && fonts.handles[i];
   }
   g_fonts = &fonts;
@@ -63,6 +63,26 @@ void DeleteFonts(TimelineFonts* deleted) {
     fonts.handles[i] = false;
   }
   if (g_fonts == &fonts) g_fonts = nullptr;
+}
+
+float TextWidth(const char* text, std::uint32_t count) {
+  if (!text) return 0.0f;
+  std::uint32_t n = static_cast<std::uint32_t>(std::strlen(text));
+  if (count != 0 && count < n) n = count;
+  int font = -1;
+  if (g_fonts)
+    for (int i = 0; i < 2; ++i)
+      if (g_fonts->handles[static_cast<std::size_t>(i)] &&
+          g_fonts->listBases[static_cast<std::size_t>(i)] == g_fonts->currentListBase)
+        font = i;
+  if (font < 0) return 9.0f * static_cast<float>(n);
+  float width = 0.0f;
+  for (std::uint32_t k = 0; k < n; ++k) {
+    const unsigned code = static_cast<unsigned char>(text[k]);
+    if (code >= kFirstCode && code < kFirstCode + kGlyphCount)
+      width += g_fonts->advances[static_cast<std::size_t>(font)][code - kFirstCode];
+  }
+  return width;
 }
 
 void SelectFont(int index) {

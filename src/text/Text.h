@@ -21,6 +21,7 @@ struct TimelineFonts {
   std::array<std::uint32_t, 2> listBases{};
   std::array<int, 2> lineHeights{};  // ascent + descent of each face, pixels
   std::uint32_t currentListBase = 0;
+  std::array<std::array<float, 96>, 2> advances{};  // pixels each character moves the raster position
 
   TimelineFonts() = default;
   TimelineFonts(const TimelineFonts&) = delete;
@@ -48,5 +49,8 @@ void PrintSpan(const char* text, std::uint32_t count);
 // The formatting step of PrintText: what it would draw (empty for a null format).
 std::string FormatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string FormatTextV(const char* format, va_list args);
+// The width in pixels of the first count characters of text (all of it for count 0) in the
+// selected font; 9 pixels a character when no font has been built.
+float TextWidth(const char* text, std::uint32_t count = 0);
 // The number of characters PrintSpan draws.
 std::uint32_t SpanLength(const char* text, std::uint32_t count);

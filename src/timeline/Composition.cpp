@@ -82,6 +82,41 @@ void Timeline::DrawQuad(double x, double y, double w, double h, float opacity) {
   glPopAttrib();
 }
 
+double Timeline::BlockOpacity(const TimelineBlock& b, bool& fading) const {
+  fading = false;
+  if (b.fadeIn != 0 && now <= b.start + b.fadeIn) {
+    fading = true;
+    return b.level * static_cast<double>(now - b.start) / static_cast<double>(b.fadeIn);
+  }
+  if (b.fadeOut != 0 && now >= b.end - b.fadeOut) {
+    fading = true;
+    return b.level * static_cast<double>(b.end - now) / static_cast<double>(b.fadeOut);
+  }
+  return b.level;
+}
+
+std::vector<std::uint32_t> Timeline::ActiveBlocks(std::uint32_t t) const {
+  std::vector<std::uint32_t> active;
+  for (std::uint32_t i = 0; i < blocks.size(); ++i) {
+    const TimelineBlock& b = *blocks[i];
+    if (soloBlock >= 0 && i != static_cast<std::uint32_t>(soloBlock)) continue;  // an effect shown alone
+    if (b.effect && b.start <= t && t <= b.end) active.push_back(i);
+  }
+  return active;
+}
+
+void Timeline::ReplayFrame(std::uint32_t t) {
+  SeekTo(t);
+  for (std::uint32_t index : ActiveBlocks(now)) {
+    const TimelineBlock& b = *blocks[index];
+    FX* fx = b.effect;
+    if (b.mode != 0) fx->SetMode(b.mode);
+    bool fading = false;
+    fx->SetAlpha(static_cast<float>(BlockOpacity(b, fading)));
+    fx->Replay(b.streamStart + (now - b.start));
+  }
+}
+
 void Timeline::RenderBlocks(const std::vector<std::uint32_t>& active) {
   std::int32_t previousTrack = 1;
   for (std::size_t p = 0; p < active.size(); ++p) {
@@ -102,15 +137,8 @@ void Timeline::RenderBlocks(const std::vector<std::uint32_t>& active) {
     const std::uint32_t effectTime = b.streamStart + (now - b.start);
     if (b.mode != 0) fx->SetMode(b.mode);
 
-    double opacity = b.level;
     bool fading = false;
-    if (b.fadeIn != 0 && now <= b.start + b.fadeIn) {
-      opacity = b.level * static_cast<double>(now - b.start) / static_cast<double>(b.fadeIn);
-      fading = true;
-    } else if (b.fadeOut != 0 && now >= b.end - b.fadeOut) {
-      opacity = b.level * static_cast<double>(b.end - now) / static_cast<double>(b.fadeOut);
-      fading = true;
-    }
+    const double opacity = BlockOpacity(b, fading);
 
     if (p == 0)
       glDisable(GL_BLEND);

@@ -27,6 +27,9 @@ void Timeline::ReloadSequence(const std::string& text, EffectHost* host) {
   PopCurrentStates();
   for (FX* fx : draft->GetEffects())
     if (draft->IsCreated(fx)) fx->Load(nullptr);
+  // A block its effect cannot draw (a mode it does not have, a level above 1) would fail on
+  // the first frame that shows it: such a text is refused like any other bad edit.
+  CheckBlocks(draft->GetBlocks());
   SwapSequence(*draft, std::move(newMusic));
 }
 
@@ -67,6 +70,7 @@ void Timeline::SwapSequence(SequenceDraft& draft, std::unique_ptr<MusicStream> m
   loadedCount = effectCount;
 
   blocks = draft.TakeBlocks();
+  soloBlock = -1;  // an effect shown alone from the menu gives way to the new sequence
   audioBlock = draft.GetAudioBlock();
   length = draft.GetLength();
   if (currentBlock >= blocks.size()) currentBlock = 0;

@@ -5,6 +5,8 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "base/Error.h"
@@ -69,21 +71,26 @@ void DrawLoadingPanel(const std::string& line, int percent) {
   glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
-  const double left = static_cast<int>((vw - kWidth) / 2);
+  // As wide as the effect's line needs (at least kWidth), never wider than the viewport.
+  SelectFont(0);
+  const std::uint32_t count = static_cast<std::uint32_t>(std::strcspn(line.c_str(), "\n"));
+  const double needed = count ? static_cast<double>(TextWidth(line.c_str(), count)) + 2 * kMargin : 0.0;
+  const double width = std::max<double>(kWidth, std::min(std::ceil(needed), vw));
+  const double barWidth = width - 2 * kMargin;
+  const double left = static_cast<int>((vw - width) / 2);
   const double bottom = static_cast<int>((vh - kHeight) / 2);
   glColor3f(0.83f, 0.82f, 0.78f);
-  Rect(left, bottom, kWidth, kHeight);
+  Rect(left, bottom, width, kHeight);
 
-  const int filled = percent < 0 ? 0 : percent > 100 ? kBarWidth : kBarWidth * percent / 100;
+  const double filled = percent < 0 ? 0 : percent > 100 ? barWidth : std::floor(barWidth * percent / 100);
   glColor3f(1.0f, 1.0f, 1.0f);
-  Rect(left + kMargin, bottom + kBarBottom, kBarWidth, kBarHeight);
+  Rect(left + kMargin, bottom + kBarBottom, barWidth, kBarHeight);
   glColor3f(0.0f, 0.33f, 0.80f);
   Rect(left + kMargin, bottom + kBarBottom, filled, kBarHeight);
 
   glColor3f(0.0f, 0.0f, 0.0f);
   glRasterPos2d(left + kMargin, bottom + kHeight - kTextBaseline);
-  SelectFont(0);
-  PrintSpan(line.c_str(), static_cast<std::uint32_t>(std::strcspn(line.c_str(), "\n")));
+  PrintSpan(line.c_str(), count);
 
   glMatrixMode(GL_PROJECTION);
   glPopMatrix();
@@ -101,10 +108,17 @@ int Timeline::LoadLoadingScreen() {
   return 0;
 }
 
+const char* const kNoSoundDeviceMessage = "No sound device: playing on the millisecond clock";
+
 void Timeline::FinishLoading() {
+  // The viewer refuses, before the first frame, a block its effect cannot draw (the effects
+  // know their modes only once loaded); the presentation player leaves that to the frame.
+  if (!releaseMode) CheckBlocks();
   if (pack && !keepPack) pack->Close();
   StartStream(0);
   startTick = stream ? 0 : Sys().TimeGetTime();
+  if (startTime > 0) SeekTo(startTime);
+  if (lacksSoundDevice) ShowMessage(kNoSoundDeviceMessage);
 }
 
 bool Timeline::LoadNextStep() {

@@ -80,7 +80,14 @@ const char* MusicErrorText(int code) {
 void Timeline::OpenStream(const char* name, Slacker* p) {
   if (sound::LinkedVersion() < kOldestMixerVersion) throw Error("FMOD: Wrong DLL version.");
   if (stream) return;
-  AttachStream(musicOpener ? musicOpener(name, p) : OpenMusic(name, p));
+  try {
+    AttachStream(musicOpener ? musicOpener(name, p) : OpenMusic(name, p));
+  } catch (const Error& e) {
+    // No device: the clock is the millisecond tick, as for a sequence without music.
+    if (!withoutSoundDevice || std::string(e.what()) != MusicErrorText(sound::kErrInit)) throw;
+    lacksSoundDevice = true;
+    return;
+  }
   musicName = name ? name : "";
 }
 

@@ -8,6 +8,8 @@
 #include <GL/gl.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <string>
 
 #include "base/Error.h"
 #include "fx/FX.h"
@@ -233,11 +235,7 @@ void Timeline::Frame(std::uint32_t command, std::uint32_t parameter, const MSG* 
     default: break;
   }
 
-  std::vector<std::uint32_t> active;
-  for (std::uint32_t i = 0; i < blocks.size(); ++i) {
-    const TimelineBlock& b = *blocks[i];
-    if (b.effect && b.start <= now && now <= b.end) active.push_back(i);
-  }
+  const std::vector<std::uint32_t> active = ActiveBlocks(now);
 
   if (active.empty()) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -278,9 +276,61 @@ void Timeline::Frame(std::uint32_t command, std::uint32_t parameter, const MSG* 
     }
   }
 
-  // Frames per second counts drawn frames only: input events are not frames.
+  // Frames per second counts drawn frames only: input events are not frames. It is the rate of
+  // the last second of real time, so seeking, a pause or a slow start do not distort it.
   if (!paused && command == kFrameRender) {
     frameCount += 1;
-    framesPerSecond = static_cast<double>(frameCount) / (static_cast<double>(now) * 0.001);
+    const std::uint32_t tick = Sys().TimeGetTime();
+    if (!rateStarted) {
+      // This frame marks the start of the second: the frames after it are counted.
+      rateStarted = true;
+      rateTick = tick;
+      rateFrames = 0;
+    } else {
+      rateFrames += 1;
+      const std::uint32_t elapsed = tick - rateTick;
+      if (elapsed >= 1000) {
+        framesPerSecond = static_cast<double>(rateFrames) * 1000.0 / static_cast<double>(elapsed);
+        rateTick = tick;
+        rateFrames = 0;
+      }
+    }
+  } else if (paused) {
+    rateStarted = false;  // the time paused is no frame time
+  }
+}
+
+std::int32_t Timeline::BlockOnScreen() const {
+  if (soloBlock >= 0 && static_cast<std::uint32_t>(soloBlock) < blocks.size() && blocks[soloBlock]->effect)
+    return soloBlock;
+  std::int32_t withModes = -1;
+  for (std::uint32_t i = 0; i < blocks.size(); ++i) {
+    const TimelineBlock& b = *blocks[i];
+    if (!b.effect || b.start > now || now > b.end) continue;
+    const std::uint32_t modes = b.effect->GetModeCount();
+    if (modes > 1) return static_cast<std::int32_t>(i);
+    if (modes == 1 && withModes < 0) withModes = static_cast<std::int32_t>(i);
+  }
+  return withModes;
+}
+
+void Timeline::CheckBlocks(const std::vector<std::unique_ptr<TimelineBlock>>& list) {
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const TimelineBlock& b = *list[i];
+    if (!b.effect) continue;
+    const std::string block = "Block " + std::to_string(b.index ? b.index : i + 1);
+    const char* name = b.effect->GetName() ? b.effect->GetName() : "";
+    if (b.mode > b.effect->GetModeCount()) {
+      throw Error("LoadEDL: " + block + " asks for mode " + std::to_string(b.mode) + " of " + name + ", which has " +
+                  (b.effect->GetModeCount() == 0 ? std::string("no modes")
+                                                 : std::to_string(b.effect->GetModeCount()) +
+                                                       (b.effect->GetModeCount() == 1 ? " mode" : " modes")) +
+                  ".");
+    }
+    if (!(b.level >= 0.0 && b.level <= 1.0)) {
+      char level[64];
+      std::snprintf(level, sizeof level, "%g", b.level);
+      throw Error("LoadEDL: " + block + " has level " + level + "; a level goes from 0 to 1.");
+    }
   }
 }

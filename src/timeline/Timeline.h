@@ -39,6 +39,9 @@ enum FrameCommand : std::uint32_t {
   kFrameMouse = 7,
 };
 
+// The status message of a developer run whose sound device could not be opened.
+extern const char* const kNoSoundDeviceMessage;
+
 class Timeline : public SequenceTarget {
  public:
   static constexpr std::uint32_t kMaxEffects = 256;
@@ -94,8 +97,29 @@ class Timeline : public SequenceTarget {
   // The music entry the stream was opened from ("" without one).
   const std::string& GetMusicName() const { return musicName; }
 
+  // ---- developer viewer ----
+  // Only this block is drawn from now on (an effect shown alone from the menu), until the
+  // blocks are replaced by a reloaded sequence; -1 draws every active block.
+  void SetSoloBlock(std::int32_t index) { soloBlock = index; }
+  std::int32_t GetSoloBlock() const { return soloBlock; }
+  // The block whose effect is the one on screen at the current time: the block shown alone,
+  // else the first active block (in sequence order) whose effect has more than one mode, else
+  // the first active one with a mode at all; -1 when no active block has modes.
+  std::int32_t BlockOnScreen() const;
+  // Raises, for the first block that would fail when drawn, what is wrong with it: a mode above
+  // its effect's mode count, or a level outside 0 .. 1 (blocks are named by their Index column).
+  static void CheckBlocks(const std::vector<std::unique_ptr<TimelineBlock>>& blocks);
+  void CheckBlocks() const { CheckBlocks(blocks); }
+
   // ---- dispatch ----
   void Frame(std::uint32_t command, std::uint32_t parameter = 0, const MSG* pointer = nullptr);
+  // A render frame at time t without drawing it (a paused clock is set to t): every block
+  // active then gets its mode and opacity as for drawing, and its effect's Replay the block's
+  // effect time, in sequence order. What the effects carry to later frames ends up as a
+  // drawn frame leaves it; no OpenGL call is made and the current effect stays as it is.
+  void ReplayFrame(std::uint32_t t);
+  // The blocks active at time t, in sequence order (those with an effect).
+  std::vector<std::uint32_t> ActiveBlocks(std::uint32_t t) const;
 
   // ---- music ----
   void OpenStream(const char* name, Slacker* pack) override;
@@ -117,11 +141,25 @@ class Timeline : public SequenceTarget {
   // showFrame puts each drawn panel on screen (the window's buffer swap); without it the
   // panel is only drawn.
   void LoadAllWithDialog(const std::function<void()>& showFrame = {});
-  // Closes the pack, starts the music and takes the start tick (end of loading).
+  // Closes the pack, starts the music and takes the start tick (end of loading), then moves to
+  // the start time when one is set.
   void FinishLoading();
+  // The time playing starts at when loading ends (zephview-dev --start); 0 by default.
+  void SetStartTime(std::uint32_t ms) { startTime = ms; }
+  // With this on, a sound device that cannot be opened is no failure: the production plays on
+  // the millisecond clock, and the status message says so when playing starts (the developer
+  // viewer). Off, the device's error text is raised as ever.
+  void PlayWithoutSoundDevice(bool on) { withoutSoundDevice = on; }
+  bool LacksSoundDevice() const { return lacksSoundDevice; }
 
   // ---- status message and console ----
   void ShowMessage(const char* text);
+  // A status message that shows for `lifetime` ms instead of one second.
+  void ShowMessageFor(const char* text, std::uint32_t lifetime);
+  // A second status line above the message that stays until it is cleared (nullptr), for what
+  // must not go unseen (a sequence edit that was refused).
+  void ShowLastingMessage(const char* text);
+  const char* GetLastingMessage() const { return lastingMessage.empty() ? nullptr : lastingMessage.c_str(); }
   void ShowMessageFormatted(const char* format, ...) __attribute__((format(printf, 2, 3)));
   void DrawMessage();
   void DrawOverlay();
@@ -169,6 +207,8 @@ class Timeline : public SequenceTarget {
 
  private:
   void RenderBlocks(const std::vector<std::uint32_t>& active);
+  // The opacity of block b at now; fading when a fade is under way.
+  double BlockOpacity(const TimelineBlock& b, bool& fading) const;
   void AfterSeek();
   // Sets the clock so that it shows t from here on, for the stream there is now (or the tick).
   void AnchorClock(std::uint32_t t);
@@ -197,7 +237,14 @@ class Timeline : public SequenceTarget {
   bool streamStarted = false;  // the end of loading started the music: resuming restarts it
   TimelineFonts fonts;
   std::uint32_t messageTick = 0;
+  std::uint32_t messageLifetime = 1000;
   std::string message;
+  std::string lastingMessage;
+  std::int32_t soloBlock = -1;
+  // The frame rate is measured over the last second of the tick: frames since the mark.
+  std::uint32_t rateTick = 0;
+  std::uint32_t rateFrames = 0;
+  bool rateStarted = false;
   bool hasMessage = false;
   Slacker* pack = nullptr;
   std::unique_ptr<Map> loadingScreen;
@@ -210,6 +257,8 @@ class Timeline : public SequenceTarget {
   std::vector<std::unique_ptr<FX>> ownedEffects;
   std::uint32_t aspectMode = 0;
   std::uint32_t loadedCount = 0;
+  std::uint32_t startTime = 0;
+  bool withoutSoundDevice = false, lacksSoundDevice = false;
   bool keepPack = false;
   std::string musicName;
   MusicOpener musicOpener;

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <algorithm>
 #include <cstring>
@@ -27,21 +28,22 @@ void WriteU32(std::vector<std::uint8_t>& out, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
 }
 
-// The whole file, or false when it cannot be opened. Its size comes from the file system, so
-// the buffer is never larger than what is really there.
-bool ReadFile(const char* path, std::vector<std::uint8_t>& bytes) {
+// The whole file, or the errno value of why it cannot be opened. Its size comes from the file
+// system, so the buffer is never larger than what is really there.
+int ReadFile(const char* path, std::vector<std::uint8_t>& bytes) {
   std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path, "rb"));
-  if (!f) return false;
+  if (!f) return errno ? errno : ENOENT;
   // Only a regular file: a folder opens but has no size to read.
   struct stat info {};
-  if (::fstat(fileno(f.get()), &info) != 0 || !S_ISREG(info.st_mode)) return false;
-  if (std::fseek(f.get(), 0, SEEK_END) != 0) throw Error("LoadDAW: Error reading file.");
+  if (::fstat(fileno(f.get()), &info) != 0) return errno;
+  if (!S_ISREG(info.st_mode)) return S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+  const auto failed = [path] { return Error("LoadDAW: Error reading file.", path, Error::ReasonOf(errno)); };
+  if (std::fseek(f.get(), 0, SEEK_END) != 0) throw failed();
   const long size = std::ftell(f.get());
-  if (size < 0 || std::fseek(f.get(), 0, SEEK_SET) != 0) throw Error("LoadDAW: Error reading file.");
+  if (size < 0 || std::fseek(f.get(), 0, SEEK_SET) != 0) throw failed();
   bytes.resize(static_cast<std::size_t>(size));
-  if (size > 0 && std::fread(bytes.data(), 1, bytes.size(), f.get()) != bytes.size())
-    throw Error("LoadDAW: Error reading file.");
-  return true;
+  if (size > 0 && std::fread(bytes.data(), 1, bytes.size(), f.get()) != bytes.size()) throw failed();
+  return 0;
 }
 
 }  // namespace
@@ -92,8 +94,13 @@ DawVideo LoadDAW(const char* path, Slacker* pack) {
       return ParseDAW(entry->GetData(), entry->GetSize());
   }
   std::vector<std::uint8_t> bytes;
-  if (!ReadFile(path, bytes)) throw Error("LoadDAW: File not found.");
-  return ParseDAW(bytes.data(), bytes.size());
+  // A file on disk: its name and the system's reason go with the failure.
+  if (const int e = ReadFile(path, bytes)) throw Error("LoadDAW: File not found.", path, Error::ReasonOf(e));
+  try {
+    return ParseDAW(bytes.data(), bytes.size());
+  } catch (const Error& e) {
+    throw Error(e.what(), path, e.Reason());
+  }
 }
 
 std::vector<std::uint8_t> WriteDAW(const DawVideo& video) {

@@ -106,6 +106,25 @@ class ProductionText : public ::testing::Test {
 
   Ink Read() const { return FindInk(gl.Read(0, 0, gl.Width(), gl.Height()), gl.Width(), gl.Height()); }
 
+  // Runs draw(size, aspect, host) for every window size and aspect, the scope set and the GL
+  // state saved around it.
+  template <class Draw>
+  void EveryScope(Draw draw) {
+    for (const WindowSize& size : kSizes)
+      for (std::uint32_t aspect : kAspects) {
+        glPushAttrib(kSavedStateMask);
+        Scope(size, aspect);
+        SizedHost host(size.width, size.height, static_cast<std::uint32_t>(scopeWidth),
+                       static_cast<std::uint32_t>(scopeHeight));
+        draw(size, aspect, host);
+        glPopAttrib();
+      }
+  }
+
+  static std::string Where(const WindowSize& size, std::uint32_t aspect) {
+    return std::to_string(size.width) + "x" + std::to_string(size.height) + " aspect " + std::to_string(aspect);
+  }
+
   gltest::GlContext gl{1024 + kSpare, 768};
   TimelineFonts fonts;
   bool fontsBuilt = false;
@@ -117,62 +136,48 @@ TEST_F(ProductionText, EverySubtitleFitsItsScope) {
   const std::string list = content::SubtitleList(content::Subtitles());
   const auto pack = OpenTempPack({{FXSubtitler::kListName, std::vector<std::uint8_t>(list.begin(), list.end())}});
   ASSERT_NE(pack, nullptr);
-  for (const WindowSize& size : kSizes)
-    for (std::uint32_t aspect : kAspects) {
-      glPushAttrib(kSavedStateMask);
+  EveryScope([&](const WindowSize& size, std::uint32_t aspect, SizedHost& host) {
+    FXSubtitler fx(&host, pack.get());
+    fx.Load(nullptr);
+    fx.SetStates();
+    fx.SetProjection(static_cast<std::uint32_t>(scopeWidth), static_cast<std::uint32_t>(scopeHeight));
+    for (const content::SubtitleLine& line : content::Subtitles()) {
+      SCOPED_TRACE(Where(size, aspect) + ": \"" + line.text + "\"");
       Scope(size, aspect);
-      SizedHost host(size.width, size.height, static_cast<std::uint32_t>(scopeWidth),
-                     static_cast<std::uint32_t>(scopeHeight));
-      FXSubtitler fx(&host, pack.get());
-      fx.Load(nullptr);
-      fx.SetStates();
-      fx.SetProjection(static_cast<std::uint32_t>(scopeWidth), static_cast<std::uint32_t>(scopeHeight));
-      for (const content::SubtitleLine& line : content::Subtitles()) {
-        SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height) + " aspect " +
-                     std::to_string(aspect) + ": \"" + line.text + "\"");
-        Scope(size, aspect);
-        fx.Render((line.startMs + line.endMs) / 2);
-        const Ink ink = Read();
-        ASSERT_TRUE(ink.Any());
-        EXPECT_GE(ink.left, 0);
-        EXPECT_LT(ink.right, scopeWidth) << "the line ends " << ink.right - scopeWidth + 1 << " px past the scope";
-        EXPECT_GE(ink.bottom, scopeY);
-        EXPECT_LT(ink.top, scopeY + scopeHeight);
-      }
-      glPopAttrib();
+      fx.Render((line.startMs + line.endMs) / 2);
+      const Ink ink = Read();
+      ASSERT_TRUE(ink.Any());
+      EXPECT_GE(ink.left, 0);
+      EXPECT_LT(ink.right, scopeWidth) << "the line ends " << ink.right - scopeWidth + 1 << " px past the scope";
+      EXPECT_GE(ink.bottom, scopeY);
+      EXPECT_LT(ink.top, scopeY + scopeHeight);
     }
+  });
 }
 
 TEST_F(ProductionText, ChatLinesStandApartInsideTheScope) {
-  for (const WindowSize& size : kSizes)
-    for (std::uint32_t aspect : kAspects) {
-      glPushAttrib(kSavedStateMask);
-      Scope(size, aspect);
-      SizedHost host(size.width, size.height, static_cast<std::uint32_t>(scopeWidth),
-                     static_cast<std::uint32_t>(scopeHeight));
-      FXStory fx(&host, nullptr);  // a chat needs no pictures
-      fx.SetStates();
-      fx.SetProjection(static_cast<std::uint32_t>(scopeWidth), static_cast<std::uint32_t>(scopeHeight));
-      for (std::uint32_t mode = 2; mode <= 4; ++mode) {
-        const story::ChatScript& script = *story::ScriptForMode(mode);
-        fx.SetMode(mode);
-        // Each line just before its period ends: its message typed in full, every earlier line above it.
-        for (std::size_t i = 0; i < script.lines.size(); ++i) {
-          SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height) + " aspect " +
-                       std::to_string(aspect) + ", mode " + std::to_string(mode) + ", line " + std::to_string(i));
-          Scope(size, aspect);
-          fx.Render(static_cast<std::uint32_t>((i + 1) * script.period - 1));
-          const Ink ink = Read();
-          ASSERT_TRUE(ink.Any());
-          EXPECT_EQ(Bands(ink), static_cast<int>(i + 1)) << "lines printed over each other";
-          EXPECT_GE(ink.left, 0);
-          EXPECT_LT(ink.right, scopeWidth);
-          EXPECT_GE(ink.bottom, scopeY);
-          EXPECT_LT(ink.top, scopeY + scopeHeight);
-        }
+  EveryScope([&](const WindowSize& size, std::uint32_t aspect, SizedHost& host) {
+    FXStory fx(&host, nullptr);  // a chat needs no pictures
+    fx.SetStates();
+    fx.SetProjection(static_cast<std::uint32_t>(scopeWidth), static_cast<std::uint32_t>(scopeHeight));
+    for (std::uint32_t mode = 2; mode <= 4; ++mode) {
+      const story::ChatScript& script = *story::ScriptForMode(mode);
+      fx.SetMode(mode);
+      // Each line just before its period ends: its message typed in full, every earlier line above it.
+      for (std::size_t i = 0; i < script.lines.size(); ++i) {
+        SCOPED_TRACE(Where(size, aspect) + ", mode " + std::to_string(mode) + ", line " + std::to_string(i));
+        Scope(size, aspect);
+        fx.Render(static_cast<std::uint32_t>((i + 1) * script.period - 1));
+        const Ink ink = Read();
+        ASSERT_TRUE(ink.Any());
+        EXPECT_EQ(Bands(ink), static_cast<int>(i + 1)) << "lines printed over each other";
+        EXPECT_GE(ink.left, 0);
+        EXPECT_LT(ink.right, scopeWidth);
+        EXPECT_GE(ink.bottom, scopeY);
+        EXPECT_LT(ink.top, scopeY + scopeHeight);
       }
-      glPopAttrib();
     }
+  });
 }
 
 }  // namespace

@@ -25,10 +25,11 @@ pid=$!; PIDS+=("$pid")
 id=$(window_or_fail zephview "$pid" "$WORK/run.err")
 
 # The scope is 640x272 at y=104 of the 640x480 client. The console sits at its top right, the
-# status message in a box along its bottom right, both in green; the picture is judged on the
-# part of the scope clear of both.
+# status message in a box along its bottom right, both in green, and a refused edit's error in a
+# line above the message (it stays until the next good edit); the picture is judged on the part
+# of the scope clear of all three.
 picture_mean() {  # picture_mean PNG -> mean brightness of the picture, 0-1000
-  convert "$1" -crop 440x230+0+104 +repage -colorspace gray -format '%[fx:int(1000*mean)]' info:
+  convert "$1" -crop 440x190+0+104 +repage -colorspace gray -format '%[fx:int(1000*mean)]' info:
 }
 message_pixels() {  # message_pixels PNG -> green pixels in the message box area
   convert "$1" -crop 420x30+220+340 +repage -fx 'g>0.6 && r<0.3 && b<0.3 ? 1 : 0' -format '%[fx:int(mean*w*h)]' info:
@@ -89,18 +90,21 @@ wait_screen lit 40 || fail "the clouds never showed (picture mean $(picture_mean
 press "$id" grave
 sleep 2
 press "$id" c   # paused some seconds in: the time shown stands still from here on
-# The pause is taken when the viewer reads the key, which a busy machine may delay: the time
-# shown is the paused one once two looks half a second apart agree (the clock moves by
-# hundredths while it runs).
-paused=""
-for _ in $(seq 20); do
+# The pause is taken when the viewer reads the key, which a busy machine may delay, and there a
+# frame can take a good part of a second: the time shown is the paused one once the looks of
+# 1.5 s agree (the clock moves by hundredths from one frame to the next while it runs).
+paused="" same=0
+for _ in $(seq 40); do
   sleep 0.5
   screenshot "$id" "$WORK/paused.png"
   clock_line "$WORK/paused.png" "$WORK/clock-now.png"
   if [ -f "$WORK/clock-paused.png" ] && same_clock "$WORK/clock-paused.png" "$WORK/clock-now.png"; then
-    paused=1; break
+    same=$((same + 1))
+    [ "$same" -ge 3 ] && { paused=1; break; }
+  else
+    same=0
+    cp "$WORK/clock-now.png" "$WORK/clock-paused.png"
   fi
-  cp "$WORK/clock-now.png" "$WORK/clock-paused.png"
 done
 [ -n "$paused" ] || fail "the console's clock moves while paused"
 sleep 1

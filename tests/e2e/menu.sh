@@ -53,9 +53,14 @@ menu_open "$WORK/console.png" && fail "the menu is still shown after its item wa
 note "mouse: System row, then 4:3 Aspect Ratio in the submenu, then a click"
 open_menu
 # The System submenu (11 rows, 231 pixels) does not fit below its row: it sits on the bottom
-# edge, its "4:3 Aspect Ratio" row at 427-450, to the right of the main menu.
+# edge, its "4:3 Aspect Ratio" row at 427-450, to the right of the main menu (whose right
+# border, in 130,134,142, is found along the System row).
 xdotool mousemove --window "$id" $((X + 10)) $((Y - 38)); sleep 0.5
-xdotool mousemove --window "$id" $((X + 200)) 438; sleep 0.5
+screenshot "$id" "$WORK/system.png"
+right=$(convert "$WORK/system.png" -crop "800x1+0+$((Y - 30))" +repage txt:- | grep -i '#82868E' |
+  sed 's/^\([0-9]*\),.*/\1/' | awk -v x="$X" '$1 > x' | head -1)
+[ -n "$right" ] || fail "no right border of the menu along the System row"
+xdotool mousemove --window "$id" $((right + 60)) 438; sleep 0.5
 screenshot "$id" "$WORK/hover.png"
 xdotool click 1
 bars=""

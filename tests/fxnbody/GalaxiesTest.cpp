@@ -181,14 +181,18 @@ TEST(NbodyData, FewRingsOrNoDiameterStillMakeGalaxies) {
     const nbody::Galaxy* galaxies[2] = {&pair.target, &pair.intruder};
     for (const nbody::Galaxy* g : galaxies) {
       EXPECT_TRUE(std::isfinite(g->ringSpacing));
-      if (g->rings == 1 || g->diameter == 0.0) EXPECT_EQ(g->ringSpacing, 0.0);
+      if (g->rings == 1 || g->diameter == 0.0) {
+        EXPECT_EQ(g->ringSpacing, 0.0);
+      }
     }
     // Every target body lies on a ring of radius 5 + k * spacing, a number.
     for (std::size_t i = 0; i < c.targetBodies; ++i) {
       const Vector& p = pair.bodies[i].position;
       const double r = std::sqrt(p.x * p.x + p.y * p.y);
       ASSERT_TRUE(std::isfinite(r));
-      if (pair.target.ringSpacing == 0.0) EXPECT_NEAR(r, 5.0, 1e-4);
+      if (pair.target.ringSpacing == 0.0) {
+        EXPECT_NEAR(r, 5.0, 1e-4);
+      }
     }
     const nbody::Point3 intruderBefore = pair.intruder.position;
     nbody::Step(pair);

@@ -151,7 +151,7 @@ TEST_F(MenuTest, LayoutOfThreeEffectsWithModesListedFilesAndTheSubmenus) {
       "866 Clouds",
       "---",
       "666 System",
-      "  20666 Toggle Console | \\ [x]",
+      "  20666 Toggle Console | ` (Backquote) [x]",
       "  20667 Toggle Fullscreen | ALT+ENTER",
       "  ---",
       "  20669 4:3 Aspect Ratio | F1",
@@ -295,6 +295,68 @@ TEST_F(MenuTest, ChoosingAModePlaysThatEffectAloneOverItsOwnLength) {
   EXPECT_EQ(grid->renders.back(), 12000u);
 }
 
+// The chosen effect plays alone: the sequence's blocks at the same times (the grid's own block,
+// in mode 2) are not drawn, so the chosen mode stays; an effect without modes chosen next does
+// not inherit the block's mode.
+TEST_F(MenuTest, TheChosenEffectPlaysAloneAndKeepsTheChosenMode) {
+  PlayTo(30000);  // the player's block is the current one
+  Choose(kMenuEffectBase + 3);  // Grid, mode 3
+  grid->renders.clear();
+  player->renders.clear();
+  PlayTo(12000);  // the grid's own block (mode 2) plays at this time too
+  EXPECT_EQ(grid->GetMode(), 3u);
+  EXPECT_EQ(grid->renders.size(), 1u);
+  EXPECT_TRUE(player->renders.empty());
+
+  Choose(kMenuEffectBase + 200);  // Clouds: no modes
+  EXPECT_EQ(platform.CountCalls("MessageBox"), 0);
+  EXPECT_STREQ(timeline.GetMessage(), "Clouds: mode 0");
+  grid->renders.clear();
+  PlayTo(3000);
+  EXPECT_EQ(clouds->GetMode(), 0u);
+  EXPECT_EQ(clouds->renders.size(), 1u);
+  EXPECT_TRUE(grid->renders.empty());
+}
+
+// Space changes the mode of the effect on screen (the first block playing now with modes to go
+// through, not the last one drawn), and the block keeps it.
+TEST_F(MenuTest, SpaceCyclesTheEffectOnScreenForGood) {
+  auto f = std::make_unique<LoadingEffect>("Film", 1);
+  LoadingEffect* film = f.get();
+  timeline.AddEffect(std::move(f));
+  timeline.AllocateBlocks(2);
+  timeline.GetBlock(0)->Set(grid, 2, 0, 1, 0, 20000, 0, 20000);
+  timeline.GetBlock(1)->Set(film, 1, 0, 5, 0, 20000, 0, 20000);  // drawn last
+  PlayTo(1000);
+  ASSERT_EQ(timeline.GetCurrentEffect(), film);
+  system->WindowProc(hwnd, WM_KEYDOWN, 0, MAKELPARAM(1, 0x39));
+  EXPECT_STREQ(timeline.GetMessage(), "Grid: mode 3");
+  PlayTo(2000);
+  EXPECT_EQ(grid->GetMode(), 3u);
+  system->WindowProc(hwnd, WM_KEYDOWN, 0, MAKELPARAM(1, 0x39));
+  PlayTo(3000);
+  EXPECT_EQ(grid->GetMode(), 1u);  // after the last mode, mode 1
+  EXPECT_EQ(film->GetMode(), 1u);
+}
+
+// Effects of the same name are told apart by their parameter's file name.
+TEST(MenuLabels, EffectsOfOneNameShowTheirParameter) {
+  Timeline t;
+  auto add = [&t](const char* name, const char* parameter) {
+    auto fx = std::make_unique<TestEffect>(name, 1);
+    if (parameter) fx->SetParameter(parameter);
+    t.AddEffect(std::move(fx));
+  };
+  add("Wavelet", "C:\\demo\\videos\\swarm.daw");
+  add("Wavelet", "fxwavelet/rings.daw");
+  add("Film", " ");
+  add("Grid", nullptr);
+  EXPECT_EQ(MenuLabel(t, 0), "Wavelet (swarm)");
+  EXPECT_EQ(MenuLabel(t, 1), "Wavelet (rings)");
+  EXPECT_EQ(MenuLabel(t, 2), "Film");
+  EXPECT_EQ(MenuLabel(t, 3), "Grid");
+}
+
 TEST_F(MenuTest, AnEffectWithoutModesIsChosenByItsMainItemInModeZeroAndKeepsAPause) {
   timeline.TogglePause();
   Choose(kMenuEffectBase + 200);
@@ -358,7 +420,9 @@ TEST_F(MenuTest, MissingSceneFilesLeaveTheListEmptyAndSaySo) {
   EXPECT_FALSE(timeline.IsPaused());
 }
 
-TEST_F(MenuTest, FailuresOfEffectCommandsAreRaisedWithTheirTexts) {
+// A failing command does not end the viewer: its text is shown in a box, and the timeline plays
+// on as it did before the menu.
+TEST_F(MenuTest, FailuresOfCommandsAreShownAndTheViewerGoesOn) {
   struct Case {
     int id;
     const char* text;
@@ -367,25 +431,16 @@ TEST_F(MenuTest, FailuresOfEffectCommandsAreRaisedWithTheirTexts) {
       {kMenuEffectBase + 300, "Bad effect index."},        // a fourth effect
       {kMenuEffectBase + 4, "FX: Invalid mode to set."},   // Grid has 3 modes
       {kMenuEffectBase + 100 + 2 + 2 + 5, "Bad effect index."},  // beyond the listed files
+      {kMenuGLCapabilities, "System: Error getting OpenGL capabilities."},  // no GL context here
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
-    try {
-      Choose(c.id);
-      ADD_FAILURE() << "no failure";
-    } catch (const Error& e) {
-      EXPECT_STREQ(e.what(), c.text);
-    }
-  }
-}
-
-TEST_F(MenuTest, NoCapabilitiesWithoutAContextIsRaised) {
-  if (glGetString(GL_VENDOR)) GTEST_SKIP() << "an earlier test left a GL context current";
-  try {
-    Choose(kMenuGLCapabilities);
-    ADD_FAILURE() << "no failure";
-  } catch (const Error& e) {
-    EXPECT_STREQ(e.what(), "System: Error getting OpenGL capabilities.");
+    if (c.id == kMenuGLCapabilities && glGetString(GL_VENDOR)) continue;  // an earlier test left a context
+    platform.calls.clear();
+    Choose(c.id);
+    EXPECT_EQ(platform.CountCalls(std::string("MessageBox zephview-dev: ") + c.text), 1)
+        << ::testing::PrintToString(platform.calls);
+    EXPECT_FALSE(timeline.IsPaused());
   }
 }
 

@@ -122,8 +122,11 @@ class AviPlatform : public FakePlatform {
   std::vector<int> shown;
   int dialogs = 0;
 
+  std::uint32_t dialogTime = 0;  // ms the user spends in the dialog
+
   int ShowRenderAviDialog(RenderAviChoice* choice) override {
     ++dialogs;
+    tick += dialogTime;
     if (answer == 1) *choice = preset;
     return answer;
   }
@@ -289,7 +292,9 @@ TEST_F(RenderAviTest, EffectShorterThanAFrameGivesAStreamWithoutFrames) {
   EXPECT_EQ(timeline->GetWindowWidth(), 800u);
 }
 
-TEST_F(RenderAviTest, CancelAtHalfWayLeavesNoFile) {
+// Cancel stops after the current frame and closes the file normally: the frames rendered so far
+// are in it, under its name, and the window and the time are back as they were.
+TEST_F(RenderAviTest, CancelAtHalfWayKeepsTheFramesRenderedSoFar) {
   BarsEffect* bars = OpenBars(10.0);
   platform->preset.encoder = "mpeg4";
   platform->preset.sizePercent = 25;
@@ -299,10 +304,36 @@ TEST_F(RenderAviTest, CancelAtHalfWayLeavesNoFile) {
   system->RenderAvi(bars);
   EXPECT_EQ(platform->shown.back(), 50);
   EXPECT_EQ(bars->renders.size(), 120u);  // stopped after the frame that reached 50 %
-  EXPECT_TRUE(Files().empty()) << ::testing::PrintToString(Files());
+  const std::string file = "FX Bars stripes 0.avi";
+  ASSERT_EQ(Files(), std::vector<std::string>{file});
+  EXPECT_EQ(PacketCount(dir / file), 120);
+  EXPECT_EQ(ProbeVideo(dir / file)["width"], "200");  // 25 % of the window
   EXPECT_FALSE(platform->progressOpen);
   EXPECT_EQ(timeline->GetWindowWidth(), 800u);
   EXPECT_EQ(timeline->GetNow(), 5000u);
+}
+
+// The clock stands still while the dialog is open and the frames are rendered: afterwards the
+// time is the one shown before, in the play state it had (a playing clock would have moved on
+// by the time spent in the dialog).
+TEST_F(RenderAviTest, TheTimeAndThePlayStateAreKeptAcrossTheDialogAndTheRender) {
+  BarsEffect* bars = OpenBars(1.0);
+  platform->preset.encoder = "mpeg4";
+  platform->preset.sizePercent = 25;
+  platform->dialogTime = 17000;
+  for (const bool paused : {false, true}) {
+    SCOPED_TRACE(paused ? "paused" : "playing");
+    platform->tick += 50000 - timeline->GetNow();
+    system->WindowProc(system->GetWindow(), WM_PAINT, 0, 0);
+    ASSERT_EQ(timeline->GetNow(), 50000u);
+    if (paused != timeline->IsPaused()) timeline->TogglePause();
+    system->RenderAvi(bars);
+    EXPECT_EQ(timeline->IsPaused(), paused);
+    system->WindowProc(system->GetWindow(), WM_PAINT, 0, 0);
+    EXPECT_EQ(timeline->GetNow(), 50000u);
+  }
+  EXPECT_STREQ(timeline->GetMessage(),
+               ("AVI: 24 frames of mpeg4 in " + (std::filesystem::absolute("FX Bars stripes 0.avi")).string()).c_str());
 }
 
 TEST_F(RenderAviTest, WithoutAnEffectTheWholeTimelineIsRenderedThroughItsBlocks) {

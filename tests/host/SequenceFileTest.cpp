@@ -102,8 +102,8 @@ TEST_F(SequenceFileTest, AFailureShowsItsTextKeepsTheRunningSequenceAndWaitsForT
       {"a broken line", false, kHeader + Effect("FX Film  1", 0, 20000) + kBroken,
        "LoadEDL: Line 3 has fewer than 18 values."},
       {"an unknown effect", false, kHeader + Effect("FX Sparkles  1", 0, 20000),
-       "LoadEDL: Unknown effect 'Sparkles' in block 0."},
-      {"the file removed", true, "", "SequenceFile: Cannot read " + path + "."},
+       "LoadEDL: Unknown effect 'Sparkles' in block 1."},
+      {"the file removed", true, "", "SequenceFile: Cannot read " + path + ". (No such file or directory)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -196,6 +196,17 @@ TEST(SequenceFileRead, AMissingFileRaisesItsName) {
     FAIL();
   } catch (const Error& e) {
     EXPECT_STREQ(e.what(), "SequenceFile: Cannot read /nonexistent/edit.txt.");
+  }
+}
+
+// A folder opens but is no text: its reason is given, not the C++ library's stream failure.
+TEST(SequenceFileRead, AFolderRaisesItsNameAndTheReason) {
+  zephtest::ScratchDir dir;
+  try {
+    ReadSequenceFile(dir.path.string());
+    FAIL();
+  } catch (const Error& e) {
+    EXPECT_EQ(Describe(e), "SequenceFile: Cannot read " + dir.path.string() + ". (Is a directory)");
   }
 }
 

@@ -223,6 +223,29 @@ TEST_F(WindowProcTest, FocusLossPausesAndFocusResumes) {
   EXPECT_EQ(timeline.GetWindowHeight(), 768u);
 }
 
+// The viewer undoes only a pause it made itself: a pause the user chose (or the menu left after a
+// dialog took the focus) stays when the focus comes back; it says when it paused itself.
+TEST_F(WindowProcTest, TheViewerResumesOnlyAPauseItMadeOnFocusLoss) {
+  Open(false);
+  Send(WM_KILLFOCUS);
+  EXPECT_TRUE(timeline.IsPaused());
+  EXPECT_STREQ(timeline.GetMessage(), "Paused: the window lost the focus");
+  Send(WM_SETFOCUS);
+  EXPECT_FALSE(timeline.IsPaused());
+
+  Send(WM_KEYDOWN, 0, MAKELPARAM(1, 0x2E));  // C: paused by the user
+  Send(WM_KILLFOCUS);
+  Send(WM_SETFOCUS);
+  EXPECT_TRUE(timeline.IsPaused());
+
+  Send(WM_KEYDOWN, 0, MAKELPARAM(1, 0x2E));
+  Send(WM_SIZE, SIZE_MINIMIZED, 0);
+  Send(WM_SIZE, SIZE_RESTORED, MAKELPARAM(800, 600));
+  EXPECT_TRUE(timeline.IsPaused());
+  Send(WM_SETFOCUS);
+  EXPECT_FALSE(timeline.IsPaused());
+}
+
 TEST_F(WindowProcTest, PresentationRunClosesInTheFirstFrameAtItsLength) {
   Open(true);
   platform.calls.clear();  // loading draws its own progress frames

@@ -53,6 +53,10 @@ constexpr Press kRight{DialogKeys::Right, false, 0};
 constexpr Press kSpace{DialogKeys::Space, false, 0};
 constexpr Press kEnter{DialogKeys::Enter, false, 0};
 constexpr Press kEscape{DialogKeys::Escape, false, 0};
+constexpr Press kHome{DialogKeys::Home, false, 0};
+constexpr Press kEnd{DialogKeys::End, false, 0};
+constexpr Press kPageUp{DialogKeys::PageUp, false, 0};
+constexpr Press kPageDown{DialogKeys::PageDown, false, 0};
 constexpr Press Letter(char c) { return Press{DialogKeys::Letter, false, c}; }
 
 struct Case {
@@ -86,6 +90,10 @@ TEST(DialogKeys, KeySequences) {
       {"accelerator is case-insensitive", {Letter('W'), Letter('F')}, 0, 0, true, 1035},
       {"accelerator presses a button", {Letter('x')}, IDCANCEL, 0, true, 0},
       {"unknown letter does nothing", {Letter('q')}, 0, 0, true, 1034},
+      {"End and Home jump to the list's ends", {kEnd}, 0, 3, true, 1034},
+      {"Home after End", {kEnd, kHome}, 0, 0, true, 1034},
+      {"the page keys step a page, clamped", {kPageDown, kUp, kPageUp}, 0, 0, true, 1034},
+      {"the page keys leave a radio group alone", {kTab, kPageDown, kEnd}, 0, 0, true, 1035},
       {"the launcher run: list, window mode, play", {kDown, kDown, kTab, kDown, kEnter}, IDOK, 2, false, 0},
   };
   for (const auto& c : cases) {

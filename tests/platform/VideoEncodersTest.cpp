@@ -82,14 +82,18 @@ TEST(VideoEncoders, FourccLabels) {
 // half a second here, too much for all of them).
 TEST(VideoEncoders, EveryListedEncoderWritesAnAviFile) {
   zephtest::ScratchDir dir;
-  const int w = 64, h = 48;
+  // A scope-like size: even sides, the height no multiple of 16 (AMV cannot write those).
+  const int w = 66, h = 50;
   std::vector<std::uint8_t> picture(w * h * 3);
   for (std::size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<std::uint8_t>(i * 7);
   // encoder -> the codec name ffprobe gives its streams
   const std::map<std::string, std::string> probed = {{"mpeg4", "mpeg4"},     {"ffv1", "ffv1"},
                                                      {"huffyuv", "huffyuv"}, {"libx264", "h264"},
                                                      {"msmpeg4", "msmpeg4v3"}, {"mpeg2video", "mpeg2video"}};
-  for (const auto& e : ListVideoEncoders()) {
+  const auto list = ListVideoEncoders();
+  // AMV writes only heights that are multiples of 16: offered, it failed a render at once.
+  EXPECT_EQ(Find(list, "amv"), nullptr);
+  for (const auto& e : list) {
     VideoWriterSettings s;
     s.path = dir / (e.name + ".avi");
     s.format = "avi";

@@ -123,7 +123,7 @@ TEST_P(VideoWriterFiles, StreamsFramesAndSound) {
   auto writer = VideoWriter::Open(s, &error);
   ASSERT_TRUE(writer) << error;
   EXPECT_TRUE(std::filesystem::exists(writer->PartialPath()));
-  EXPECT_EQ(std::filesystem::path(writer->PartialPath()).extension(), std::filesystem::path(s.path).extension());
+  EXPECT_EQ(writer->PartialPath().rfind(s.path + ".part-", 0), 0u) << writer->PartialPath();  // beside it
   std::vector<std::int16_t> all;
   std::size_t samples = 0;
   for (int i = 0; i < 48; ++i) {
@@ -229,7 +229,8 @@ TEST(VideoWriter, UnfinishedFileIsRemoved) {
     auto writer = VideoWriter::Open(s, &error);
     ASSERT_TRUE(writer) << error;
     partial = writer->PartialPath();
-    EXPECT_EQ(partial, dir / "gone.part.avi");
+    EXPECT_EQ(partial.rfind(dir / "gone.avi.part-", 0), 0u) << partial;
+    EXPECT_TRUE(std::filesystem::exists(partial));
     const auto picture = Picture(32, 32, 96, 0);
     ASSERT_TRUE(writer->WriteFrame(picture.data(), 96, true, &error)) << error;
     EXPECT_FALSE(writer->WriteAudio(nullptr, 0, &error));  // no sound track asked for
@@ -259,7 +260,8 @@ TEST(VideoWriter, FailuresNameFileAndStep) {
       {dir / "x.avi", "", "", 0, 32, 24, 0, "", "bad settings"},
       {dir / "x.mp4", "", "", 32, 32, 24, 12345, "", "aac cannot take 12345 Hz"},
       {dir / "x.avi", "", "", 32, 32, 24, 44100, "mpeg4", "no audio encoder \"mpeg4\""},
-      {dir / "missing/x.avi", "", "", 32, 32, 24, 0, "", "creating " + dir / "missing/x.part.avi"},
+      {dir / "missing/x.avi", "", "", 32, 32, 24, 0, "",
+       "creating the file: SafeWriter: Cannot create the file. (No such file or directory)"},
       {dir / "x.mkv", "", "libx264", 32, 32, 24, 0, "", "opening the libx264 encoder", "nosuchpreset"},
   };
   for (const Bad& b : cases) {

@@ -324,10 +324,7 @@ TEST_F(MapUpload, DepthsAreConvertedTo24Or32Bits) {
   cases.push_back({"rgba32.png", Bitmap(FreeImage_Clone(rgba.get())), FIF_PNG, 32, true});
   cases.push_back({"rgb48.png", Bitmap(FreeImage_ConvertToType(rgb.get(), FIT_RGB16)), FIF_PNG, 24, false});
   cases.push_back({"rgba64.png", Bitmap(FreeImage_ConvertToType(rgba.get(), FIT_RGBA16)), FIF_PNG, 32, true});
-  cases.push_back({"rgbf.pfm", Bitmap(FreeImage_ConvertToRGBF(rgb.get())), FIF_PFM, 24, false});
-  cases.push_back({"rgbaf.exr", Bitmap(FreeImage_ConvertToRGBAF(rgba.get())), FIF_EXR, 32, true});
   cases.push_back({"grey16.png", Bitmap(FreeImage_ConvertToUINT16(rgb.get())), FIF_PNG, 24, false});
-  cases.push_back({"float.pfm", Bitmap(FreeImage_ConvertToFloat(rgb.get())), FIF_PFM, 24, false});
 
   std::vector<std::pair<std::string, Bytes>> entries;
   for (const Case& c : cases) {

@@ -237,9 +237,9 @@ TEST(LoaderNul, NulInsideAPackedSequenceIsAnOrdinaryByte) {
       {"right after the effect name", kHeader + Effect("FX Film 1", 0, 10) + Effect("FX Film@ 2", 0, 10), {},
        "LoadEDL: Unknown effect 'Film\\0' in block 1."},
       {"in a file the effect loads", kHeader + Effect("FX Player in@tro 2", 0, 10), {},
-       "LoadEDL: File name with a NUL byte in block 0."},
-      {"in the music's name", kHeader + Effect("FX Film 1", 0, 10) + Audio("music.ogg@.txt", 0, 10), {},
        "LoadEDL: File name with a NUL byte in block 1."},
+      {"in the music's name", kHeader + Effect("FX Film 1", 0, 10) + Audio("music.ogg@.txt", 0, 10), {},
+       "LoadEDL: File name with a NUL byte in block 9."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -317,7 +317,7 @@ TEST_F(LoaderTest, RefusedSequences) {
        "LoadEDL: Line 4 has fewer than 18 values."},
       {kHeader + Effect("FX Film 1", 0, 10) + Effect("FX Nope x 1", 0, 10), "LoadEDL: Unknown effect 'Nope' in block 1."},
       // Effect names are exact: the letters FX may be in any case, the name may not.
-      {kHeader + Effect("fx film 1", 0, 10), "LoadEDL: Unknown effect 'film' in block 0."},
+      {kHeader + Effect("fx film 1", 0, 10), "LoadEDL: Unknown effect 'film' in block 1."},
       {kHeader + Effect("plain.png", 0, 10) + Effect("FX Film 1", 0, 10), "LoadEDL: Error getting effect shiz."},
       {kHeader + Audio("music.ogg", 0, 10) + Effect("FX Film 1", 0, 10) + Audio("music.ogg", 0, 10),
        "Timeline: Only one audio track is allowed."},

@@ -64,13 +64,17 @@ TEST(EdlDump, FailuresAndBadUsage) {
     int status;
     std::string err;  // the last line of standard error
   } cases[] = {
-      {{"edl", "dump", unknown}, 1, "zephkit: LoadEDL: Unknown effect 'Nope' in block 1."},
+      {{"edl", "dump", unknown}, 1, "zephkit: LoadEDL: Unknown effect 'Nope' in block 2."},
       {{"edl", "dump", "--pack", pack, "--entry", kEntry}, 1, "zephkit: LoadEDL: File does not exist in memory."},
-      {{"edl", "dump", dir / "absent.txt"}, 1, "zephkit: edl dump: cannot open \"" + (dir / "absent.txt") + "\""},
-      {{"edl", "dump"}, 2, "zephkit: edl dump: no sequence given"},
-      {{"edl", "dump", "--pack", pack}, 2, "zephkit: edl dump: give either FILE or both --pack PACK and --entry NAME"},
+      {{"edl", "dump", dir / "absent.txt"}, 1,
+       "zephkit: edl dump: cannot open \"" + (dir / "absent.txt") + "\" (No such file or directory)"},
+      {{"edl", "dump", dir.path.string()}, 1,
+       "zephkit: edl dump: cannot open \"" + dir.path.string() + "\" (Is a directory)"},
+      {{"edl", "dump"}, 2, "zephkit: edl dump: no sequence given (zephkit edl dump --help)"},
+      {{"edl", "dump", "--pack", pack}, 2,
+       "zephkit: edl dump: give either FILE or both --pack PACK and --entry NAME (zephkit edl dump --help)"},
       {{"edl", "dump", "a.txt", "--entry", "x"}, 2,
-       "zephkit: edl dump: give either FILE or both --pack PACK and --entry NAME"},
+       "zephkit: edl dump: give either FILE or both --pack PACK and --entry NAME (zephkit edl dump --help)"},
       {{"edl", "show"}, 2, "zephkit: edl: unknown action \"show\" (zephkit edl --help)"},
   };
   for (const Case& c : cases) {

@@ -128,7 +128,7 @@ TEST_F(SequenceDraftTest, RefusedTextsRaiseTheLoadersTexts) {
       {kHeader + Effect("FX Film  1", 0, 1000) + "2;1;1000;1000;1;FALSE\n",
        "LoadEDL: Line 3 has fewer than 18 values."},
       {kHeader, "LoadEDL: Sequence file has 0 blocks."},
-      {kHeader + Effect("FX Sparkles  1", 0, 1000), "LoadEDL: Unknown effect 'Sparkles' in block 0."},
+      {kHeader + Effect("FX Sparkles  1", 0, 1000), "LoadEDL: Unknown effect 'Sparkles' in block 1."},
       {kHeader + Audio("a.ogg", 0, 1000) + Audio("b.ogg", 0, 1000), "Timeline: Only one audio track is allowed."},
   };
   for (const Case& c : cases) {

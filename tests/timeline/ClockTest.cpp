@@ -100,16 +100,32 @@ TEST_F(ClockTest, SeekingAndFrameCount) {
   EXPECT_EQ(timeline.GetNow(), 7000u);
 }
 
-TEST_F(ClockTest, FramesPerSecondIsTheAverageSinceZero) {
-  timeline.SetLength(20000);
-  for (int i = 0; i < 299; ++i) Render();
-  Advance(10000);
+// The console's rate is the frames of the last second of real time: a seek far ahead, a pause
+// or a slow first second do not distort it (frames since 0 over the time shown would).
+TEST_F(ClockTest, FramesPerSecondIsTheRateOfTheLastSecond) {
+  timeline.SetLength(200000);
+  auto frames = [&](int n, std::uint32_t stepMs) {
+    for (int i = 0; i < n; ++i) {
+      Advance(stepMs);
+      Render();
+    }
+  };
   Render();
-  EXPECT_EQ(timeline.GetFrameCount(), 300u);
-  EXPECT_DOUBLE_EQ(timeline.GetFramesPerSecond(), 30.0);
+  frames(30, 34);  // 30 frames in 1020 ms
+  EXPECT_NEAR(timeline.GetFramesPerSecond(), 30.0 * 1000 / 1020, 0.01);
+  timeline.Frame(kFrameEnd);  // far ahead: the time shown jumps, the rate does not
+  frames(60, 17);
+  EXPECT_NEAR(timeline.GetFramesPerSecond(), 60.0 * 1000 / 1020, 0.01);
+  timeline.TogglePause();
+  Advance(5000);
+  Render();
+  timeline.TogglePause();
+  frames(21, 50);  // the first marks the restart of the count
+  EXPECT_NEAR(timeline.GetFramesPerSecond(), 20.0, 0.01);
+  EXPECT_EQ(timeline.GetFrameCount(), 112u);
   // Input events are not frames.
   timeline.Frame(kFrameKey, 0x2E);
-  EXPECT_EQ(timeline.GetFrameCount(), 300u);
+  EXPECT_EQ(timeline.GetFrameCount(), 112u);
 }
 
 class MusicClockTest : public ::testing::Test {
@@ -443,3 +459,18 @@ TEST(Scope, GeometryOfEveryAspectMode) {
 }
 
 }  // namespace
+
+// The developer viewer's --start: playing starts at the time when loading ends.
+TEST(ClockStart, PlayingStartsAtTheStartTime) {
+  FakePlatform platform;
+  Timeline timeline;
+  timeline.SetLength(100000);
+  timeline.SetStartTime(90250);
+  timeline.FinishLoading();
+  timeline.Frame(kFrameRender);
+  EXPECT_EQ(timeline.GetNow(), 90250u);
+  platform.tick += 500;
+  timeline.Frame(kFrameRender);
+  EXPECT_EQ(timeline.GetNow(), 90750u);
+  EXPECT_EQ(timeline.GetMessage(), nullptr);
+}

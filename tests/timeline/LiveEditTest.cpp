@@ -224,11 +224,19 @@ TEST_F(LiveEditTest, AFailedReloadLeavesTheRunningSequenceAsItWas) {
   const Case cases[] = {
       {"a broken line", kHeader + film + "2;1;1000;1000;1;FALSE\n", "LoadEDL: Line 3 has fewer than 18 values.", {}},
       {"an unknown effect", kHeader + film + Effect("FX Clouds  0", 0, 1) + Effect("FX Sparkles  1", 0, 1),
-       "LoadEDL: Unknown effect 'Sparkles' in block 2.", {"Clouds"}},
+       "LoadEDL: Unknown effect 'Sparkles' in block 1.", {"Clouds"}},
       {"an effect that fails to load", kHeader + Effect("FX Clouds  0", 0, 1) + Effect("FX Wobbler silo 1", 0, 1),
        "Map: File does not exist in memory.", {"Clouds", "Wobbler"}},
       {"music missing from the pack", kHeader + film + Audio("missing.ogg", 1000),
        "Timeline: Music file does not exist in memory.", {}},
+      // Blocks that would fail on their first frame, named by the file's Index column.
+      {"a mode the effect lacks",
+       kHeader + film + "7;1;0;1000;1;FALSE;FALSE;0;FALSE;FALSE;VIDEO;\"FX Grid  9\";0;0;1000;0;0;1\n",
+       "LoadEDL: Block 7 asks for mode 9 of Grid, which has 3 modes.", {}},
+      {"a level above 1", kHeader + "4;1;0;1000;1;FALSE;FALSE;0;FALSE;FALSE;VIDEO;\"FX Film  1\";0;0;1000;0;0;2,5\n",
+       "LoadEDL: Block 4 has level 2.5; a level goes from 0 to 1.", {}},
+      {"a new effect in a mode it lacks (known once it has loaded)", kHeader + film + Effect("FX Clouds  9", 0, 1),
+       "LoadEDL: Block 1 asks for mode 9 of Clouds, which has 3 modes.", {"Clouds"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

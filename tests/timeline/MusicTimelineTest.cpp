@@ -305,3 +305,42 @@ TEST_F(MusicTimelineTest, ASequenceWithoutAudioRunsOnTheTick) {
 }
 
 }  // namespace
+
+// No sound device (an audio driver that does not exist): the presentation player raises the
+// device's text as ever; a developer run plays on the millisecond clock and says so when
+// playing starts.
+TEST_F(MusicTimelineTest, WithoutASoundDeviceADeveloperRunPlaysOnTheTick) {
+  const std::string driver = std::getenv("SDL_AUDIODRIVER") ? std::getenv("SDL_AUDIODRIVER") : "";
+  setenv("SDL_AUDIODRIVER", "zeph-no-such-driver", 1);
+  {
+    Slacker pack(false);
+    Timeline presentation;
+    OpenPack(pack, {{kMusic, tone}});
+    try {
+      presentation.OpenStream(kMusic, &pack);
+      ADD_FAILURE() << "no failure without a sound device";
+    } catch (const Error& e) {
+      EXPECT_STREQ(e.what(), "Error initializing output device.");
+    }
+    EXPECT_FALSE(presentation.LacksSoundDevice());
+  }
+  {
+    Slacker pack(false);
+    Timeline developer;
+    developer.PlayWithoutSoundDevice(true);
+    developer.SetLength(9000);
+    OpenPack(pack, {{kMusic, tone}});
+    developer.OpenStream(kMusic, &pack);
+    EXPECT_EQ(developer.GetStream(), nullptr);
+    EXPECT_TRUE(developer.LacksSoundDevice());
+    EXPECT_EQ(developer.GetMessage(), nullptr);  // said when playing starts, not while loading
+    developer.SetStartTime(2500);
+    developer.FinishLoading();
+    EXPECT_STREQ(developer.GetMessage(), "No sound device: playing on the millisecond clock");
+    platform.tick += 1000;
+    developer.Frame(kFrameRender);
+    EXPECT_EQ(developer.GetNow(), 3500u);  // the tick clock, from the start time
+  }
+  setenv("SDL_AUDIODRIVER", driver.c_str(), 1);
+  EXPECT_FALSE(sound::IsOpen());
+}

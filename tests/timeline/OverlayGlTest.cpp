@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <memory>
@@ -30,11 +31,11 @@ TEST(ConsoleText, LinesShowTimeProgressRateAndSwitches) {
       {{65430, 180000, 59.94, false, true, false, true},
        {"01:05,43 (36%)", "FPS: 59.9", "-------------", "Textures off", "Lights on", "Fog off", "Blend on"}},
       {{0, 0, 0.0, true, false, true, false},  // an empty production shows 0 %
-       {"00:00, 0 (0%)", "FPS: 0.0", "-------------", "Textures on", "Lights off", "Fog on", "Blend off"}},
+       {"00:00,00 (0%)", "FPS: 0.0", "-------------", "Textures on", "Lights off", "Fog on", "Blend off"}},
       {{3599990, 3600000, 120.0, false, false, false, false},
        {"59:59,99 (100%)", "FPS: 120.0", "-------------", "Textures off", "Lights off", "Fog off", "Blend off"}},
       {{6000000, 6000000, 30.0, false, false, false, false},  // minutes past 99 keep all digits
-       {"100:00, 0 (100%)", "FPS: 30.0", "-------------", "Textures off", "Lights off", "Fog off", "Blend off"}},
+       {"100:00,00 (100%)", "FPS: 30.0", "-------------", "Textures off", "Lights off", "Fog off", "Blend off"}},
   };
   for (const Case& c : cases) EXPECT_EQ(ConsoleLines(c.state), c.lines) << c.lines[0];
 }
@@ -65,7 +66,7 @@ class OverlayGl : public ::testing::Test {
  protected:
   static constexpr int kW = 800, kH = 600, kScopeY = 75, kScopeH = 450;
   static constexpr int kGrey = 153;          // the effect's colour, 0.6
-  static constexpr int kShaded = 99;         // under a black box of opacity 0.35
+  static constexpr int kShaded = 46;         // under a black backing of opacity 0.7
   static constexpr Rgb kGreen{0, 255, 0};    // message and first console line
   static constexpr Rgb kDarker{0, 204, 0};   // the other console lines
 
@@ -155,6 +156,14 @@ class OverlayGl : public ::testing::Test {
     return "different (" + std::to_string(glyphPixels) + " reference pixels)";
   }
 
+  // The console panel's width: 115 pixels, or its widest line and 8 pixels on each side.
+  static int PanelWidth(const std::vector<std::string>& lines) {
+    SelectFont(0);
+    int width = 115;
+    for (const std::string& line : lines) width = std::max(width, static_cast<int>(TextWidth(line.c_str()) + 16));
+    return width;
+  }
+
   // The extent of shaded pixels along a row or a column, up to a limit.
   static std::pair<int, int> ShadedRun(const std::vector<std::uint8_t>& rgb, int fixed, bool row, int limit = 0) {
     int first = -1, last = -1;
@@ -188,11 +197,14 @@ TEST_F(OverlayGl, ConsoleAndMessageOverAFrame) {
   EXPECT_EQ(At(shot, 400, 300), (Rgb{kGrey, kGrey, kGrey}));  // the frame itself
   EXPECT_EQ(At(shot, 400, 20), (Rgb{0, 0, 0}));              // the bar below the scope
 
-  // Console panel: 115 x 96, its top right corner 15 pixels from the scope's top and right.
+  // Console panel: 96 high, its top right corner 15 pixels from the scope's top and right; 115
+  // wide, or wider when its longest line (the time) needs it to fit with 8 pixels each side.
+  const int panelWidth =
+      PanelWidth({"01:05,43 (36%)", "FPS: 0.0", "-------------", "Textures off", "Lights on", "Fog off", "Blend on"});
   const auto panelRow = ShadedRun(shot, kScopeY + kScopeH - 15 - 90, true);
-  EXPECT_NEAR(panelRow.first, kW - 15 - 115, 1);
+  EXPECT_NEAR(panelRow.first, kW - 15 - panelWidth, 1);
   EXPECT_NEAR(panelRow.second, kW - 15 - 1, 1);
-  const auto panelColumn = ShadedRun(shot, kW - 15 - 112, false);
+  const auto panelColumn = ShadedRun(shot, kW - 15 - panelWidth + 3, false);
   EXPECT_NEAR(panelColumn.first, kScopeY + kScopeH - 15 - 96, 1);
   EXPECT_NEAR(panelColumn.second, kScopeY + kScopeH - 15 - 1, 1);
 
@@ -208,7 +220,7 @@ TEST_F(OverlayGl, ConsoleAndMessageOverAFrame) {
   // The texts, where the layout puts their raster positions: the console's lines 8 pixels
   // into the panel from 31 pixels below the scope's top, 12 apart; the message 5 pixels into
   // its box and 18 above the scope's bottom.
-  const int lineX = kW - 15 - 115 + 8, firstLineY = kScopeY + kScopeH - 31;
+  const int lineX = kW - 15 - panelWidth + 8, firstLineY = kScopeY + kScopeH - 31;
   const std::vector<Line> console = {
       {"01:05,43 (36%)", lineX, firstLineY, kGreen},    {"FPS: 0.0", lineX, firstLineY - 12, kDarker},
       {"-------------", lineX, firstLineY - 24, kDarker}, {"Textures off", lineX, firstLineY - 36, kDarker},
@@ -232,8 +244,10 @@ TEST_F(OverlayGl, ConsoleReportsTheSwitchesTheEffectLeftOn) {
       {{0x84F5, GL_FOG}, {"Textures on", "Lights off", "Fog on", "Blend off"}},
       {{GL_TEXTURE_2D, GL_LIGHTING, GL_BLEND}, {"Textures on", "Lights on", "Fog off", "Blend on"}},
   };
-  const int lineX = kW - 15 - 115 + 8, fourthLineY = kScopeY + kScopeH - 31 - 36;
   for (const Case& c : cases) {
+    const int panelWidth =
+        PanelWidth({"00:01,00 (1%)", "FPS: 0.0", "-------------", c.lines[0], c.lines[1], c.lines[2], c.lines[3]});
+    const int lineX = kW - 15 - panelWidth + 8, fourthLineY = kScopeY + kScopeH - 31 - 36;
     SCOPED_TRACE(c.lines[0] + std::string(", ") + c.lines[1] + ", " + c.lines[2] + ", " + c.lines[3]);
     effect->leaveOn = c.leaveOn;
     RenderAt(1000);

@@ -105,10 +105,10 @@ TEST(ZephkitAseCheck, BadCommandLinesExitTwo) {
     std::vector<std::string> args;
     std::string message;
   } cases[] = {
-      {{}, "zephkit: ase check: no scene given\n"},
-      {{dir / "clean.ase", "--frames", "0"}, "zephkit: ase check: unknown option \"--frames\"\n"},
-      {{dir / "clean.ase", "--pack"}, "zephkit: ase check: --pack needs a value\n"},
-      {{dir / "clean.ase", dir / "clean.ase"}, "zephkit: ase check: more than one scene given\n"},
+      {{}, "zephkit: ase check: no scene given (zephkit ase check --help)\n"},
+      {{dir / "clean.ase", "--frames", "0"}, "zephkit: ase check: unknown option \"--frames\" (zephkit ase check --help)\n"},
+      {{dir / "clean.ase", "--pack"}, "zephkit: ase check: --pack needs a value (zephkit ase check --help)\n"},
+      {{dir / "clean.ase", dir / "clean.ase"}, "zephkit: ase check: more than one scene given (zephkit ase check --help)\n"},
   };
   for (const Case& c : cases) {
     const tooltest::ToolRun r = Check(dir, c.args);

@@ -180,19 +180,20 @@ TEST(ZephkitAseDump, FailuresPrintTheMessageAndNothingElse) {
   };
   const Case cases[] = {
       {{"dump", dir / "free_camera.ase"}, 1, "zephkit: LoadCamera: Camera type is not Target.\n"},
-      {{"dump", dir / "missing.ase"}, 1, "zephkit: ase dump: cannot open \"" + (dir / "missing.ase") + "\"\n"},
+      {{"dump", dir / "missing.ase"}, 1,
+       "zephkit: ase dump: cannot open \"" + (dir / "missing.ase") + "\" (No such file or directory)\n"},
       {{"dump", "other.ase", "--pack", pack}, 1, "zephkit: LoadASE: File does not exist in memory.\n"},
       {{"dump", kScene, "--frames", "20"}, 1, "zephkit: ase dump: frame 20 is not in the scene (its frames are 0 to 19)\n"},
       {{"dump", kScene, "--frames", "1,,2"}, 2,
-       "zephkit: ase dump: --frames needs frame numbers separated by commas (0,1,12)\n"},
+       "zephkit: ase dump: --frames needs frame numbers separated by commas (0,1,12) (zephkit ase dump --help)\n"},
       {{"dump", kScene, "--frames", "-1"}, 2, ""},
       {{"dump", kScene, "--frames", "x"}, 2, ""},
-      {{"dump", kScene, "--frames"}, 2, "zephkit: ase dump: --frames needs a value\n"},
-      {{"dump", kScene, "--pack"}, 2, "zephkit: ase dump: --pack needs a value\n"},
-      {{"dump", kScene, kScene}, 2, "zephkit: ase dump: more than one scene given\n"},
-      {{"dump", kScene, "--verbose"}, 2, "zephkit: ase dump: unknown option \"--verbose\"\n"},
-      {{"dump"}, 2, "zephkit: ase dump: no scene given\n"},
-      {{}, 2, "zephkit: ase: no action given (zephkit ase --help)\n"},
+      {{"dump", kScene, "--frames"}, 2, "zephkit: ase dump: --frames needs a value (zephkit ase dump --help)\n"},
+      {{"dump", kScene, "--pack"}, 2, "zephkit: ase dump: --pack needs a value (zephkit ase dump --help)\n"},
+      {{"dump", kScene, kScene}, 2, "zephkit: ase dump: more than one scene given (zephkit ase dump --help)\n"},
+      {{"dump", kScene, "--verbose"}, 2, "zephkit: ase dump: unknown option \"--verbose\" (zephkit ase dump --help)\n"},
+      {{"dump"}, 2, "zephkit: ase dump: no scene given (zephkit ase dump --help)\n"},
+      {{}, 2, "zephkit: ase: no action given: dump or check (zephkit ase --help)\n"},
       {{"load", kScene}, 2, "zephkit: ase: unknown action \"load\" (zephkit ase --help)\n"},
   };
   for (const Case& c : cases) {

@@ -166,8 +166,8 @@ TEST(ZephkitCapture, Refusals) {
       {{"--pack", kPack, "-o", out, "--from", "5000", "--to", "5000"}, 2,
        "zephkit: capture: --to (5000 ms) must be after --from (5000 ms)"},
       {{"--pack", kPack, "-o", out, "--from", "-1"}, 2, "zephkit: capture: --from wants a number"},
-      {{"--pack", kPack, "-o", out, "--bogus"}, 2, "zephkit: capture: unknown argument \"--bogus\""},
-      {{"--pack", kPack, "-o", out, "--to"}, 2, "zephkit: capture: --to needs a value"},
+      {{"--pack", kPack, "-o", out, "--bogus"}, 2, "zephkit: capture: unknown option \"--bogus\" (zephkit capture --help)"},
+      {{"--pack", kPack, "-o", out, "--to"}, 2, "zephkit: capture: --to needs a value (zephkit capture --help)"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> argv = c.args;

@@ -129,13 +129,20 @@ TEST_F(ZephkitDaw, RefusalsExplainThemselvesAndWriteNothing) {
       {{"daw", "encode", "-o", dir / "out", dir / "missing.png"}, 1, "cannot read the picture"},
       {{"daw", "encode", "-o", dir / "out", "--keep", "0", dir / "a.png"}, 2, "--keep needs a fraction"},
       {{"daw", "encode", "-o", dir / "out", "--tag", "toolong", dir / "a.png"}, 2, "at most four characters"},
-      {{"daw", "decode", dir / "cut.daw", "--frame", "0", "-o", dir / "out"}, 1, "zephkit: LoadDAW: Frame data"},
-      {{"daw", "decode", dir / "lying.daw", "--frame", "0", "-o", dir / "out"}, 1, "zephkit: LoadDAW: Frame data"},
-      {{"daw", "decode", dir / "damaged.daw", "--frame", "0", "-o", dir / "out"}, 1,
+      {{"daw", "decode", dir / "cut.daw", "--frame", "0", "-o", dir / "out.png"}, 1,
+       "zephkit: " + dir / "cut.daw" + ": LoadDAW: Frame data"},
+      {{"daw", "decode", dir / "lying.daw", "--frame", "0", "-o", dir / "out.png"}, 1,
+       "zephkit: " + dir / "lying.daw" + ": LoadDAW: Frame data"},
+      {{"daw", "decode", dir / "damaged.daw", "--frame", "0", "-o", dir / "out.png"}, 1,
        "zephkit: LZO: Error decompressing data."},
-      {{"daw", "decode", dir / "none.daw", "--frame", "0", "-o", dir / "out"}, 1, "zephkit: LoadDAW: File not found."},
-      {{"daw", "decode", dir / "v.daw", "--frame", "1", "-o", dir / "out"}, 1, "no frame 1 (the video has 1 frame)"},
-      {{"daw", "decode", dir / "v.daw", "-o", dir / "out"}, 2, "--frame needs a frame number"},
+      {{"daw", "decode", dir / "none.daw", "--frame", "0", "-o", dir / "out.png"}, 1,
+       "zephkit: " + dir / "none.daw" + ": LoadDAW: File not found. (No such file or directory)\n"},
+      {{"daw", "info", dir.path.string()}, 1,
+       "zephkit: " + dir.path.string() + ": LoadDAW: File not found. (Is a directory)\n"},
+      {{"daw", "decode", dir / "v.daw", "--frame", "1", "-o", dir / "out.png"}, 1,
+       "no frame 1 (the video has 1 frame)"},
+      {{"daw", "decode", dir / "v.daw", "-o", dir / "out.png"}, 2, "--frame needs a frame number"},
+      {{"daw", "decode", dir / "v.daw", "--frame", "0", "-o", dir / "out"}, 2, "-o wants a .png or .jpg file"},
       {{"daw", "info"}, 2, "no video given"},
       {{"daw", "play"}, 2, "unknown action"},
   };
@@ -146,6 +153,7 @@ TEST_F(ZephkitDaw, RefusalsExplainThemselvesAndWriteNothing) {
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");
     EXPECT_FALSE(std::filesystem::exists(dir / "out"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "out.png"));
   }
   const ToolRun help = Zephkit(dir, {"daw", "--help"});
   EXPECT_EQ(help.status, 0);

@@ -85,7 +85,7 @@ TEST(ZephkitGlinfo, HelpAndABadArgument) {
   EXPECT_NE(help.out.find("off-screen"), std::string::npos);
   const tooltest::ToolRun bad = GlinfoTool({"--json"});
   EXPECT_EQ(bad.status, 2);
-  EXPECT_EQ(bad.err, "zephkit: glinfo: unknown argument \"--json\" (zephkit glinfo --help)\n");
+  EXPECT_EQ(bad.err, "zephkit: glinfo: unknown option \"--json\" (zephkit glinfo --help)\n");
 }
 
 }  // namespace

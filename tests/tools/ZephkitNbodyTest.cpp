@@ -60,7 +60,10 @@ TEST(ZephkitNbody, RefusedFilesAndBadCommandLinesFail) {
 
   const tooltest::ToolRun missing = NbodyTool(dir, {"check", dir / "nothing"});
   EXPECT_EQ(missing.status, 1);
-  EXPECT_EQ(missing.err, "zephkit: nbody check: cannot read \"" + (dir / "nothing") + "\"\n");
+  EXPECT_EQ(missing.err,
+            "zephkit: nbody check: cannot read \"" + (dir / "nothing") + "\" (No such file or directory)\n");
+  const tooltest::ToolRun folder = NbodyTool(dir, {"check", dir.path.string()});
+  EXPECT_EQ(folder.err, "zephkit: nbody check: cannot read \"" + dir.path.string() + "\" (Is a directory)\n");
 
   struct Case {
     std::vector<std::string> args;

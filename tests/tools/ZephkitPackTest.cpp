@@ -155,4 +155,19 @@ TEST_F(ZephkitPack, BadCommandLinesFailWithOneLineAndLeaveNoFile) {
   EXPECT_EQ(left, (std::vector<std::string>{"good.zul", "x.txt"}));
 }
 
+// "pack create list.txt" with --manifest forgotten, or a manifest that lists nothing: a usage
+// error, and the file named as the pack is left as it was.
+TEST_F(ZephkitPack, APackWithoutEntriesIsAUsageErrorAndWritesNothing) {
+  WriteFile(dir / "manifest.txt", Text("# nothing yet\n"));
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"pack", "create", dir / "manifest.txt"},
+        {"pack", "create", dir / "out.zul", "--manifest", dir / "manifest.txt"}}) {
+    ToolRun r = Zephkit(dir, args);
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_EQ(r.err.rfind("zephkit: pack create", 0), 0u) << r.err;
+  }
+  EXPECT_EQ(ReadFile(dir / "manifest.txt"), Text("# nothing yet\n"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "out.zul"));
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 // printed as one JSON document; the loader's own progress lines go to standard error. The
 // document is built whole before anything is printed, so a failed load leaves standard
 // output empty.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "Commands.h"
+#include "FileUtil.h"
 #include "JsonWriter.h"
 #include "ase/ASELoader.h"
 #include "ase/AseCheck.h"
@@ -75,7 +77,7 @@ const char kCheckUsage[] =
 
 // "0,1,12" -> {0, 1, 12}; repeated frames are listed once, in their first place.
 std::vector<std::uint32_t> ParseFrames(const std::string& text) {
-  const UsageError bad("ase dump: --frames needs frame numbers separated by commas (0,1,12)");
+  const UsageError bad("ase dump", "--frames needs frame numbers separated by commas (0,1,12)");
   std::vector<std::uint32_t> frames;
   std::size_t start = 0;
   for (;;) {
@@ -456,40 +458,29 @@ class SceneDump {
 };
 
 int Dump(const Args& args) {
-  std::string file, packPath, framesText = "0";
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--help" || a == "-h") {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-    if ((a == "--pack" || a == "--frames") && i + 1 < args.size()) {
-      (a == "--pack" ? packPath : framesText) = args[++i];
-    } else if (a == "--pack" || a == "--frames") {
-      throw UsageError("ase dump: " + a + " needs a value");
-    } else if (!a.empty() && a[0] == '-') {
-      throw UsageError("ase dump: unknown option \"" + a + "\"");
-    } else if (file.empty()) {
-      file = a;
-    } else {
-      throw UsageError("ase dump: more than one scene given");
-    }
-  }
-  if (file.empty()) throw UsageError("ase dump: no scene given");
+  std::string packPath, framesText = "0";
+  std::vector<std::string> files;
+  CommandLine line("zephkit", "ase dump", kUsage);
+  line.Value("--pack", &packPath).Value("--frames", &framesText).Positionals(&files);
+  if (!line.Parse(args)) return 0;
+  if (files.size() > 1) throw UsageError("ase dump", "more than one scene given");
+  if (files.empty()) throw UsageError("ase dump", "no scene given");
+  const std::string& file = files[0];
   const std::vector<std::uint32_t> frames = ParseFrames(framesText);
 
   std::unique_ptr<Slacker> pack;
   if (!packPath.empty()) {
     pack = std::make_unique<Slacker>(false);
     pack->Open(packPath.c_str());
-  } else if (!std::ifstream(file, std::ios::binary)) {
-    throw Error("ase dump: cannot open \"" + file + "\"");
+  } else if (const int e = Unreadable(file)) {
+    throw Error("ase dump: cannot open \"" + file + "\"", "", Error::ReasonOf(e));
   }
 
   Scene scene;
   {
+    LoadingOutput output(line.Quiet());
     ASELoader loader;
-    loader.SetConsole(PerlHost::Console::StdErr);
+    loader.SetConsole(output.Console());
     loader.LoadASE(file.c_str(), &scene, pack.get());
   }
   // Tracks hold lastFrame frames; the player never asks for a frame past them.
@@ -500,34 +491,20 @@ int Dump(const Args& args) {
 
   const std::string document = SceneDump(scene, frames).Write();
   if (std::fwrite(document.data(), 1, document.size(), stdout) != document.size() || std::fflush(stdout) != 0)
-    throw Error("ase dump: cannot write to standard output");
+    throw Error("ase dump: cannot write to standard output", "", Error::ReasonOf(errno));
   return 0;
 }
 
 int Check(const Args& args) {
-  std::string file, packPath;
+  std::string packPath;
   bool json = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--help" || a == "-h") {
-      std::fputs(kCheckUsage, stdout);
-      return 0;
-    }
-    if (a == "--pack" && i + 1 < args.size()) {
-      packPath = args[++i];
-    } else if (a == "--pack") {
-      throw UsageError("ase check: " + a + " needs a value");
-    } else if (a == "--json") {
-      json = true;
-    } else if (!a.empty() && a[0] == '-') {
-      throw UsageError("ase check: unknown option \"" + a + "\"");
-    } else if (file.empty()) {
-      file = a;
-    } else {
-      throw UsageError("ase check: more than one scene given");
-    }
-  }
-  if (file.empty()) throw UsageError("ase check: no scene given");
+  std::vector<std::string> files;
+  CommandLine line("zephkit", "ase check", kCheckUsage);
+  line.Value("--pack", &packPath).Flag("--json", &json).Positionals(&files);
+  if (!line.Parse(args)) return 0;
+  if (files.size() > 1) throw UsageError("ase check", "more than one scene given");
+  if (files.empty()) throw UsageError("ase check", "no scene given");
+  const std::string& file = files[0];
 
   // The text the loader reads, for the lines of the findings.
   std::unique_ptr<Slacker> pack;
@@ -546,8 +523,9 @@ int Check(const Args& args) {
   Scene scene;
   std::string error;
   try {
+    LoadingOutput output(line.Quiet());
     ASELoader loader;
-    loader.SetConsole(PerlHost::Console::StdErr);
+    loader.SetConsole(output.Console());
     loader.LoadASE(file.c_str(), &scene, pack.get());
   } catch (const Error& e) {
     error = e.what();
@@ -595,17 +573,12 @@ int Check(const Args& args) {
 }  // namespace
 
 int AseCommand(const Args& args) {
-  if (args.empty()) throw UsageError("ase: no action given (zephkit ase --help)");
-  if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
-    std::fputs(kUsage, stdout);
-    std::fputs("\n", stdout);
-    std::fputs(kCheckUsage, stdout);
-    std::fputs("\nzephkit ase import --help: a scene of a modelling tool (glTF, OBJ, FBX, ...) as an ASE scene.\n",
-               stdout);
+  if (args.empty()) throw UsageError("ase", "no action given: dump, check or import");
+  if (AnswersHelp(args[0], std::string(kUsage) + "\n" + kCheckUsage +
+                               "\nzephkit ase import --help: a scene of a modelling tool (glTF, OBJ, FBX, ...) as an ASE scene.\n"))
     return 0;
-  }
   if (args[0] == "import") return AseImportCommand(Args(args.begin() + 1, args.end()));
   if (args[0] == "dump") return Dump(Args(args.begin() + 1, args.end()));
   if (args[0] == "check") return Check(Args(args.begin() + 1, args.end()));
-  throw UsageError("ase: unknown action \"" + args[0] + "\" (zephkit ase --help)");
+  throw UsageError("ase", "unknown action \"" + args[0] + "\"");
 }

@@ -1,22 +1,23 @@
 // Subcommands of the zephkit tool.
 //
 // Each subcommand lives in its own file and is listed once in the table of main.cpp. A
-// subcommand gets the arguments after its own name, returns the exit status, and reports a
-// failure by throwing Error (or UsageError for a command line it cannot make sense of); the
-// entry point prints "zephkit: <message>" on standard error.
+// subcommand gets the arguments after its own name, reads them with CommandLine
+// (base/CommandLine.h), returns the exit status, and reports a failure by throwing Error (or
+// UsageError for a command line it cannot make sense of); the entry point prints
+// "zephkit: <message>" on standard error.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "base/CommandLine.h"
 #include "base/Error.h"
 
 using Args = std::vector<std::string>;
 
-class UsageError : public Error {
- public:
-  explicit UsageError(const std::string& text) : Error(text) {}
-};
+// For a command of several actions (pack, daw, ...): true when its first argument asks for the
+// usage ("-h", "--help", "help") or the version ("--version") and they were printed.
+bool AnswersHelp(const std::string& first, const std::string& usage);
 
 // zephkit pack create|list|extract ...
 int PackCommand(const Args& args);

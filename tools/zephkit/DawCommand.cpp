@@ -11,6 +11,7 @@
 
 #include "Commands.h"
 #include "FileUtil.h"
+#include "resources/PictureFile.h"
 #include "wavelet/Daw.h"
 #include "wavelet/Encoder.h"
 #include "wavelet/Wavelet.h"
@@ -19,14 +20,15 @@ namespace {
 
 const char kUsage[] =
     "usage: zephkit daw info FILE\n"
-    "       zephkit daw decode FILE --frame N -o OUT.png\n"
+    "       zephkit daw decode FILE --frame N -o OUT.png|OUT.jpg|-\n"
     "       zephkit daw encode -o OUT.daw [--keep FRACTION] [--tag TEXT] FRAME.png ...\n"
     "\n"
     "info    prints tab-separated lines: 'tag', 'frames', 'width' and 'height' with the header's\n"
     "        values, then one 'frame' line per frame: its index and the compressed sizes of its\n"
     "        blue, green and red channels in bytes.\n"
-    "decode  writes frame N (from 0) as the player shows it into a PNG file (top row first, as\n"
-    "        any picture viewer shows it). Nothing is written when the video or frame is bad.\n"
+    "decode  writes frame N (from 0) as the player shows it into a PNG or JPEG file, as the\n"
+    "        extension says (\"-o -\": PNG on standard output), top row first as any picture\n"
+    "        viewer shows it. Nothing is written when the video or frame is bad.\n"
     "encode  makes a video of the pictures, one frame each, in the order given. They must all\n"
     "        have the same size, both sides powers of two. Per channel the D4 wavelet transform\n"
     "        runs over the rows, then the columns; FRACTION (0 to 1, default 1) of the\n"
@@ -37,62 +39,40 @@ const char kUsage[] =
 
 using BitmapPtr = std::unique_ptr<FIBITMAP, decltype(&FreeImage_Unload)>;
 
-// The value after option args[i], moving i past it.
-const std::string& OptionValue(const Args& args, std::size_t& i, const char* action) {
-  if (i + 1 >= args.size()) throw UsageError(std::string("daw ") + action + ": " + args[i] + " needs a value");
-  return args[++i];
-}
-
-bool IsHelp(const std::string& a) { return a == "--help" || a == "-h"; }
-
 int Info(const Args& args) {
-  std::string file;
-  for (const std::string& a : args) {
-    if (IsHelp(a)) {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-    if (!a.empty() && a[0] == '-') throw UsageError("daw info: unknown option \"" + a + "\"");
-    if (!file.empty()) throw UsageError("daw info: more than one video given");
-    file = a;
-  }
-  if (file.empty()) throw UsageError("daw info: no video given");
+  std::vector<std::string> files;
+  CommandLine line("zephkit", "daw info", kUsage);
+  line.Positionals(&files);
+  if (!line.Parse(args)) return 0;
+  if (files.size() > 1) throw UsageError("daw info", "more than one video given");
+  if (files.empty()) throw UsageError("daw info", "no video given");
+  const std::string& file = files[0];
   const DawVideo video = LoadDAW(file.c_str());
   std::printf("tag\t%s\nframes\t%u\nwidth\t%u\nheight\t%u\n", video.tag, video.frameCount, video.width, video.height);
   for (std::size_t i = 0; i < video.frames.size(); ++i) {
     const DawFrame& f = video.frames[i];
     std::printf("frame\t%zu\t%zu\t%zu\t%zu\n", i, f.channels[0].size(), f.channels[1].size(), f.channels[2].size());
   }
-  std::fflush(stdout);
-  return 0;
+  return 0;  // main sees that everything printed reached standard output
 }
 
 int Decode(const Args& args) {
-  std::string file, output, frameText;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (IsHelp(a)) {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-    if (a == "--frame") {
-      frameText = OptionValue(args, i, "decode");
-    } else if (a == "-o") {
-      output = OptionValue(args, i, "decode");
-    } else if (!a.empty() && a[0] == '-') {
-      throw UsageError("daw decode: unknown option \"" + a + "\"");
-    } else if (file.empty()) {
-      file = a;
-    } else {
-      throw UsageError("daw decode: more than one video given");
-    }
-  }
-  if (file.empty()) throw UsageError("daw decode: no video given");
-  if (output.empty()) throw UsageError("daw decode: no output given (-o OUT.png)");
+  std::string output, frameText;
+  std::vector<std::string> files;
+  CommandLine line("zephkit", "daw decode", kUsage);
+  line.Value("--frame", &frameText).Value("-o", &output).Positionals(&files);
+  if (!line.Parse(args)) return 0;
+  if (files.size() > 1) throw UsageError("daw decode", "more than one video given");
+  if (files.empty()) throw UsageError("daw decode", "no video given");
+  const std::string& file = files[0];
+  if (output.empty()) throw UsageError("daw decode", "no output given (-o OUT.png)");
+  const FREE_IMAGE_FORMAT format = output == "-" ? FIF_PNG : PictureFormatOf(output);
+  if (format == FIF_UNKNOWN)
+    throw UsageError("daw decode", "-o wants a .png or .jpg file (or - for standard output), not \"" + output + "\"");
   char* end = nullptr;
   const unsigned long long frame = frameText.empty() ? 0 : std::strtoull(frameText.c_str(), &end, 10);
   if (frameText.empty() || *end != '\0' || frameText[0] == '-')
-    throw UsageError("daw decode: --frame needs a frame number (0, 1, ...)");
+    throw UsageError("daw decode", "--frame needs a frame number (0, 1, ...)");
 
   const DawVideo video = LoadDAW(file.c_str());
   if (frame >= video.frames.size())
@@ -107,13 +87,8 @@ int Decode(const Args& args) {
   decoder.ToBitmap(image.get());
   // The picture's first scan line is its bottom row, as in the video: PNG writes it top first.
   BitmapPtr rgb(FreeImage_ConvertTo24Bits(image.get()), FreeImage_Unload);
-  std::unique_ptr<FIMEMORY, decltype(&FreeImage_CloseMemory)> memory(FreeImage_OpenMemory(), FreeImage_CloseMemory);
-  BYTE* bytes = nullptr;
-  DWORD size = 0;
-  if (!rgb || !memory || !FreeImage_SaveToMemory(FIF_PNG, rgb.get(), memory.get(), 0) ||
-      !FreeImage_AcquireMemory(memory.get(), &bytes, &size))
-    throw Error("daw decode: cannot make the PNG picture");
-  WriteFileAtomically(output, bytes, size);
+  if (!rgb) throw Error("daw decode: cannot make the picture");
+  SavePicture(output, rgb.get(), format, format == FIF_JPEG ? JPEG_QUALITYSUPERB : 0);
   return 0;
 }
 
@@ -129,34 +104,22 @@ BitmapPtr LoadPicture(const std::string& path) {
 }
 
 int Encode(const Args& args) {
-  std::string output, tag = "DAW0";
-  double keep = 1.0;
+  std::string output, tag = "DAW0", keepText;
+  bool haveKeep = false;
   std::vector<std::string> pictures;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (IsHelp(a)) {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-    if (a == "-o") {
-      output = OptionValue(args, i, "encode");
-    } else if (a == "--tag") {
-      tag = OptionValue(args, i, "encode");
-      if (tag.size() > 4) throw UsageError("daw encode: the tag has at most four characters");
-    } else if (a == "--keep") {
-      const std::string& text = OptionValue(args, i, "encode");
-      char* end = nullptr;
-      keep = std::strtod(text.c_str(), &end);
-      if (text.empty() || *end != '\0' || !(keep > 0.0 && keep <= 1.0))
-        throw UsageError("daw encode: --keep needs a fraction above 0, at most 1");
-    } else if (!a.empty() && a[0] == '-') {
-      throw UsageError("daw encode: unknown option \"" + a + "\"");
-    } else {
-      pictures.push_back(a);
-    }
+  CommandLine line("zephkit", "daw encode", kUsage);
+  line.Value("-o", &output).Value("--tag", &tag).Value("--keep", &keepText, &haveKeep).Positionals(&pictures);
+  if (!line.Parse(args)) return 0;
+  if (tag.size() > 4) throw UsageError("daw encode", "the tag has at most four characters");
+  double keep = 1.0;
+  if (haveKeep) {
+    char* end = nullptr;
+    keep = std::strtod(keepText.c_str(), &end);
+    if (keepText.empty() || *end != '\0' || !(keep > 0.0 && keep <= 1.0))
+      throw UsageError("daw encode", "--keep needs a fraction above 0, at most 1");
   }
-  if (output.empty()) throw UsageError("daw encode: no output given (-o OUT.daw)");
-  if (pictures.empty()) throw UsageError("daw encode: no pictures given");
+  if (output.empty()) throw UsageError("daw encode", "no output given (-o OUT.daw)");
+  if (pictures.empty()) throw UsageError("daw encode", "no pictures given");
 
   DawVideo video;
   std::memset(video.tag, ' ', 4);
@@ -180,22 +143,19 @@ int Encode(const Args& args) {
   }
   video.frameCount = static_cast<std::uint32_t>(video.frames.size());
   const std::vector<std::uint8_t> bytes = WriteDAW(video);
-  WriteFileAtomically(output, bytes.data(), bytes.size());
+  WriteFileSafely(output, bytes.data(), bytes.size());
   return 0;
 }
 
 }  // namespace
 
 int DawCommand(const Args& args) {
-  if (args.empty()) throw UsageError("daw: no action given (zephkit daw --help)");
+  if (args.empty()) throw UsageError("daw", "no action given: info, decode or encode");
   const std::string& action = args[0];
-  if (IsHelp(action) || action == "help") {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
+  if (AnswersHelp(action, kUsage)) return 0;
   const Args rest(args.begin() + 1, args.end());
   if (action == "info") return Info(rest);
   if (action == "decode") return Decode(rest);
   if (action == "encode") return Encode(rest);
-  throw UsageError("daw: unknown action \"" + action + "\" (zephkit daw --help)");
+  throw UsageError("daw", "unknown action \"" + action + "\"");
 }

@@ -13,11 +13,11 @@
 //   length ms
 // The loader's own progress lines (the script's banners, the "New:" lines) go to standard error.
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <string>
 
 #include "Commands.h"
+#include "FileUtil.h"
 #include "fx/EffectHost.h"
 #include "fx/FX.h"
 #include "resources/Slacker.h"
@@ -49,49 +49,40 @@ const char kUsage[] =
     "parameter, mode, track, start, end, stream start, stream end, fade-in, fade-out, level,\n"
     "looped), one 'effect' line per distinct effect (index, name, parameter, length in ms, mode\n"
     "count, mode) and a last 'length' line with the timeline length in ms. The loader's own\n"
-    "progress lines go to standard error.\n";
+    "progress lines go to standard error (-q: nowhere).\n";
 
 const char* OrEmpty(const char* text) { return text ? text : ""; }
 
 int Dump(const Args& args) {
-  std::string file, packPath, entry;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--help" || a == "-h") {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-    if ((a == "--pack" || a == "--entry") && i + 1 < args.size()) {
-      (a == "--pack" ? packPath : entry) = args[++i];
-    } else if (a == "--pack" || a == "--entry") {
-      throw UsageError("edl dump: " + a + " needs a value");
-    } else if (!a.empty() && a[0] == '-') {
-      throw UsageError("edl dump: unknown option \"" + a + "\"");
-    } else if (file.empty()) {
-      file = a;
-    } else {
-      throw UsageError("edl dump: more than one sequence given");
-    }
-  }
+  std::string packPath, entry;
+  std::vector<std::string> files;
+  CommandLine line("zephkit", "edl dump", kUsage);
+  line.Value("--pack", &packPath).Value("--entry", &entry).Positionals(&files);
+  if (!line.Parse(args)) return 0;
+  if (files.size() > 1) throw UsageError("edl dump", "more than one sequence given");
+  const std::string file = files.empty() ? std::string() : files[0];
   const bool fromPack = !packPath.empty() || !entry.empty();
   if (fromPack && (packPath.empty() || entry.empty() || !file.empty()))
-    throw UsageError("edl dump: give either FILE or both --pack PACK and --entry NAME");
-  if (!fromPack && file.empty()) throw UsageError("edl dump: no sequence given");
+    throw UsageError("edl dump", "give either FILE or both --pack PACK and --entry NAME");
+  if (!fromPack && file.empty()) throw UsageError("edl dump", "no sequence given");
 
   std::unique_ptr<Slacker> pack;
   if (fromPack) {
     pack = std::make_unique<Slacker>(false);
     pack->Open(packPath.c_str());
-  } else if (!std::ifstream(file, std::ios::binary)) {
-    throw Error("edl dump: cannot open \"" + file + "\"");
+  } else if (const int e = Unreadable(file)) {
+    throw Error("edl dump: cannot open \"" + file + "\"", "", Error::ReasonOf(e));
   }
 
   Timeline timeline;
   InspectionHost host;
   EDLLoader loader;
   loader.SetOpenMusic(false);
-  loader.SetConsole(PerlHost::Console::StdErr);
-  loader.LoadEDL(fromPack ? entry.c_str() : file.c_str(), &timeline, pack.get(), &host);
+  {
+    LoadingOutput output(line.Quiet());
+    loader.SetConsole(output.Console());
+    loader.LoadEDL(fromPack ? entry.c_str() : file.c_str(), &timeline, pack.get(), &host);
+  }
 
   const std::int32_t audioBlock = timeline.GetAudioBlock();
   for (std::uint32_t i = 0; i < timeline.GetBlockCount(); ++i) {
@@ -110,18 +101,14 @@ int Dump(const Args& args) {
                 fx->GetLength(), fx->GetModeCount(), fx->GetMode());
   }
   std::printf("length\t%u\n", timeline.GetLength());
-  std::fflush(stdout);
-  return 0;
+  return 0;  // main sees that everything printed reached standard output
 }
 
 }  // namespace
 
 int EdlCommand(const Args& args) {
-  if (args.empty()) throw UsageError("edl: no action given (zephkit edl --help)");
-  if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
+  if (args.empty()) throw UsageError("edl", "no action given: dump");
+  if (AnswersHelp(args[0], kUsage)) return 0;
   if (args[0] == "dump") return Dump(Args(args.begin() + 1, args.end()));
-  throw UsageError("edl: unknown action \"" + args[0] + "\" (zephkit edl --help)");
+  throw UsageError("edl", "unknown action \"" + args[0] + "\"");
 }

@@ -16,20 +16,27 @@ std::string SystemError(const std::string& what, const std::string& path) {
   return what + " " + path + ": " + std::strerror(errno);
 }
 
-bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
-  while (size) {
-    ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
+}  // namespace
+
+int Unreadable(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return errno ? errno : ENOENT;
+  struct stat info {};
+  const int e = ::fstat(fileno(f), &info) != 0 ? errno : S_ISDIR(info.st_mode) ? EISDIR : 0;
+  std::fclose(f);
+  return e;
 }
 
-}  // namespace
+std::string DataFile(const std::string& name) {
+  char self[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return "";
+  std::string folder(self, static_cast<std::size_t>(n));
+  folder.erase(folder.find_last_of('/') == std::string::npos ? 0 : folder.find_last_of('/'));  // bin
+  const std::size_t up = folder.find_last_of('/');
+  folder.erase(up == std::string::npos ? 0 : up);  // the prefix
+  return folder + "/share/zephkit/" + name;
+}
 
 std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
@@ -51,27 +58,22 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
   return bytes;
 }
 
-void WriteFileAtomically(const std::string& path, const std::uint8_t* data, std::size_t size) {
-  if (path == "-") {
-    if (!WriteAll(STDOUT_FILENO, data, size)) throw Error(SystemError("cannot write", "standard output"));
-    return;
+LoadingOutput::LoadingOutput(bool quiet) {
+  if (!quiet) return;
+  std::fflush(stdout);
+  const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (null < 0) return;  // then the lines show: nothing is lost
+  saved = ::dup(STDOUT_FILENO);
+  if (saved < 0 || ::dup2(null, STDOUT_FILENO) < 0) {
+    if (saved >= 0) ::close(saved);
+    saved = -1;
   }
-  std::string temp = path + ".tmp-XXXXXX";
-  int fd = ::mkstemp(&temp[0]);
-  if (fd < 0) throw Error(SystemError("cannot create a temporary file for", path));
-  // mkstemp makes the file private; give it the mode a plain create would.
-  mode_t mask = ::umask(0);
-  ::umask(mask);
-  bool ok = ::fchmod(fd, 0666 & ~mask) == 0 && WriteAll(fd, data, size) && ::fsync(fd) == 0;
-  int savedErrno = errno;
-  ok = (::close(fd) == 0) && ok;
-  if (ok && std::rename(temp.c_str(), path.c_str()) != 0) {
-    ok = false;
-    savedErrno = errno;
-  }
-  if (!ok) {
-    ::unlink(temp.c_str());
-    errno = savedErrno;
-    throw Error(SystemError("cannot write", path));
-  }
+  ::close(null);
+}
+
+LoadingOutput::~LoadingOutput() {
+  if (saved < 0) return;
+  std::fflush(stdout);
+  ::dup2(saved, STDOUT_FILENO);
+  ::close(saved);
 }

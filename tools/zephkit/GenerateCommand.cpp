@@ -39,7 +39,7 @@ const char kUsage[] =
     "usage: zephkit generate OUTDIR [--sequence FILE]\n"
     "\n"
     "Writes the default production's files into OUTDIR: the sequence (a copy of FILE, by\n"
-    "default the source tree's content/qor.txt), the loading picture, the particles' sprite,\n"
+    "default the installed share/zephkit/qor.txt), the loading picture, the particles' sprite,\n"
     "the grid's two pictures, one picture per Wobbler parameter of the sequence, the 130\n"
     "film-dust frames, the story's six pictures, the subtitle list, the six galaxy files, the\n"
     "music (Ogg Vorbis, 188 s at 120 BPM) under the audio block's file name, and manifest.txt,\n"
@@ -74,9 +74,9 @@ const VideoSource kVideos[] = {
 constexpr std::uint32_t kVideoBlockMs = 60000;        // each video's block in frames.txt
 const char kVideoSize[] = "256x128";                   // drawn as 16:9, so the picture fills it
 
-#ifndef ZEPH_DEFAULT_SEQUENCE
-#define ZEPH_DEFAULT_SEQUENCE "content/qor.txt"
-#endif
+// The default sequence: the copy installed beside the programs' data (share/zephkit/qor.txt
+// under the folder above the program's own, in the build tree as after `cmake --install`).
+const char kDefaultSequenceName[] = "qor.txt";
 
 struct SequenceNeeds {
   std::string musicEntry;
@@ -140,7 +140,7 @@ std::string SafeFileName(const std::string& parameter) {
 }
 
 void WriteText(const std::string& path, const std::string& text) {
-  WriteFileAtomically(path, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  WriteFileSafely(path, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
 }
 
 std::string ManifestText(const char* title, const std::vector<std::pair<std::string, std::string>>& entries) {
@@ -191,26 +191,21 @@ void WriteVideoSources(const std::string& dir, const std::set<std::string>& name
 }  // namespace
 
 int GenerateCommand(const Args& args) {
-  std::string outDir, sequence = ZEPH_DEFAULT_SEQUENCE;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--help" || a == "-h") {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-    if (a == "--sequence") {
-      if (i + 1 >= args.size()) throw UsageError("generate: --sequence needs a value");
-      sequence = args[++i];
-    } else if (!a.empty() && a[0] == '-') {
-      throw UsageError("generate: unknown option \"" + a + "\"");
-    } else if (outDir.empty()) {
-      outDir = a;
-    } else {
-      throw UsageError("generate: more than one folder given");
-    }
+  std::string sequence;
+  std::vector<std::string> folders;
+  CommandLine line("zephkit", "generate", kUsage);
+  line.Value("--sequence", &sequence).Positionals(&folders);
+  if (!line.Parse(args)) return 0;
+  if (folders.empty()) throw UsageError("generate", "no output folder given");
+  if (folders.size() > 1) throw UsageError("generate", "more than one folder given");
+  const std::string& outDir = folders[0];
+  if (sequence.empty()) {
+    sequence = DataFile(kDefaultSequenceName);
+    if (sequence.empty())
+      throw UsageError("generate", "no --sequence given, and no installed qor.txt beside the program");
   }
-  if (outDir.empty()) throw UsageError("generate: no output folder given (zephkit generate --help)");
-  if (mkdir(outDir.c_str(), 0777) != 0 && errno != EEXIST) throw Error("generate: cannot create \"" + outDir + "\"");
+  if (mkdir(outDir.c_str(), 0777) != 0 && errno != EEXIST)
+    throw Error("generate: cannot create \"" + outDir + "\"", "", Error::ReasonOf(errno));
 
   const std::vector<std::uint8_t> sequenceBytes = ReadWholeFile(sequence);
   const std::string sequenceText(sequenceBytes.begin(), sequenceBytes.end());
@@ -218,7 +213,7 @@ int GenerateCommand(const Args& args) {
   const std::string dir = outDir + "/";
 
   std::vector<std::pair<std::string, std::string>> manifest;  // entry name, file
-  WriteFileAtomically(dir + "qor.txt", sequenceBytes.data(), sequenceBytes.size());
+  WriteFileSafely(dir + "qor.txt", sequenceBytes.data(), sequenceBytes.size());
   manifest.emplace_back(kSequenceEntry, "qor.txt");
 
   content::WriteLoadingPicture(dir + "loading.jpg");
@@ -264,6 +259,6 @@ int GenerateCommand(const Args& args) {
   manifest.emplace_back(needs.musicEntry, "music.ogg");
 
   WriteText(dir + "manifest.txt", ManifestText("Pack entries of the default production", manifest));
-  std::printf("generate: %zu entries written to %s\n", manifest.size(), outDir.c_str());
+  if (!line.Quiet()) std::printf("generate: %zu entries written to %s\n", manifest.size(), outDir.c_str());
   return 0;
 }

@@ -85,13 +85,8 @@ const char* FirstMissingEntryPoint() {
 }  // namespace
 
 int GlInfoCommand(const Args& args) {
-  for (const std::string& a : args) {
-    if (a == "--help" || a == "-h") {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-    throw UsageError("glinfo: unknown argument \"" + a + "\" (zephkit glinfo --help)");
-  }
+  CommandLine line("zephkit", "glinfo", kUsage);
+  if (!line.Parse(args)) return 0;
   AllowOffscreenWindows();
   HiddenContext context;
   std::printf("vendor: %s\n", GlText(GL_VENDOR).c_str());

@@ -271,7 +271,7 @@ void WriteOutputs(const std::vector<Output>& outputs) {
     for (const Output& o : outputs) {
       std::error_code ec;
       const bool existed = fs::exists(o.path, ec);
-      WriteFileAtomically(o.path, o.data, o.size);
+      WriteFileSafely(o.path, o.data, o.size);
       if (!existed) made.push_back(o.path);
     }
   } catch (const Error&) {
@@ -285,69 +285,58 @@ int ParseNumber(const std::string& option, const std::string& text, long lowest,
   errno = 0;
   const long v = std::strtol(text.c_str(), &end, 10);
   if (text.empty() || *end || errno || v < lowest || v > highest)
-    throw UsageError("ase import: " + option + " needs a whole number from " + std::to_string(lowest) + " to " +
-                     std::to_string(highest) + " (not \"" + text + "\")");
+    throw UsageError("ase import", option + " needs a whole number from " + std::to_string(lowest) + " to " +
+                                       std::to_string(highest) + " (not \"" + text + "\")");
   return static_cast<int>(v);
 }
 
 }  // namespace
 
 int AseImportCommand(const Args& args) {
-  std::string in, out, maps;
+  std::string out, maps, fpsText, framesText, secondsText, memoryText;
+  bool fpsGiven = false, framesGiven = false, mapsGiven = false, secondsGiven = false, memoryGiven = false;
+  std::vector<std::string> scenes;
   aseimport::Options options;
   int seconds = kDefaultSeconds;
   long memoryMb = kDefaultMemoryMb;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--help" || a == "-h") {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-    const bool valued = a == "-o" || a == "--fps" || a == "--frames" || a == "--maps" || a == "--time-limit" ||
-                        a == "--memory-limit";
-    if (valued && i + 1 >= args.size()) throw UsageError("ase import: " + a + " needs a value");
-    if (a == "-o") {
-      out = args[++i];
-    } else if (a == "--fps") {
-      options.fps = ParseNumber(a, args[++i], 1, 1000);
-    } else if (a == "--frames") {
-      const std::string text = args[++i];
-      const std::size_t dash = text.find('-');
-      const UsageError bad("ase import: --frames needs two frame numbers A-B with A <= B (0-100)");
-      if (dash == std::string::npos || dash == 0 || dash + 1 >= text.size()) throw bad;
-      const std::string a1 = text.substr(0, dash), b1 = text.substr(dash + 1);
-      if (a1.find_first_not_of("0123456789") != std::string::npos ||
-          b1.find_first_not_of("0123456789") != std::string::npos || a1.size() > 9 || b1.size() > 9)
-        throw bad;
-      options.framesGiven = true;
-      options.firstFrame = std::atoi(a1.c_str());
-      options.lastFrame = std::atoi(b1.c_str());
-      if (options.lastFrame < options.firstFrame) throw bad;
-    } else if (a == "--maps") {
-      maps = args[++i];
-      if (maps.empty()) throw UsageError("ase import: --maps needs a folder");
-    } else if (a == "--time-limit") {
-      seconds = ParseNumber(a, args[++i], 1, 86400);
-    } else if (a == "--memory-limit") {
-      memoryMb = ParseNumber(a, args[++i], 16, 1 << 20);
-    } else if (a == "--keep-names") {
-      options.keepNames = true;
-    } else if (!a.empty() && a[0] == '-') {
-      throw UsageError("ase import: unknown option \"" + a + "\"");
-    } else if (in.empty()) {
-      in = a;
-    } else {
-      throw UsageError("ase import: more than one scene given");
-    }
+  CommandLine line("zephkit", "ase import", kUsage);
+  line.Value("-o", &out)
+      .Value("--fps", &fpsText, &fpsGiven)
+      .Value("--frames", &framesText, &framesGiven)
+      .Value("--maps", &maps, &mapsGiven)
+      .Value("--time-limit", &secondsText, &secondsGiven)
+      .Value("--memory-limit", &memoryText, &memoryGiven)
+      .Flag("--keep-names", &options.keepNames)
+      .Positionals(&scenes);
+  if (!line.Parse(args)) return 0;
+  if (fpsGiven) options.fps = ParseNumber("--fps", fpsText, 1, 1000);
+  if (framesGiven) {
+    const std::string& text = framesText;
+    const std::size_t dash = text.find('-');
+    const UsageError bad("ase import", "--frames needs two frame numbers A-B with A <= B (0-100)");
+    if (dash == std::string::npos || dash == 0 || dash + 1 >= text.size()) throw bad;
+    const std::string a1 = text.substr(0, dash), b1 = text.substr(dash + 1);
+    if (a1.find_first_not_of("0123456789") != std::string::npos ||
+        b1.find_first_not_of("0123456789") != std::string::npos || a1.size() > 9 || b1.size() > 9)
+      throw bad;
+    options.framesGiven = true;
+    options.firstFrame = std::atoi(a1.c_str());
+    options.lastFrame = std::atoi(b1.c_str());
+    if (options.lastFrame < options.firstFrame) throw bad;
   }
-  if (in.empty()) throw UsageError("ase import: no scene given");
-  if (out.empty()) throw UsageError("ase import: no output given (-o OUT.ase)");
-  if (out == "-") throw UsageError("ase import: the output must be a file: its pictures go beside it");
+  if (mapsGiven && maps.empty()) throw UsageError("ase import", "--maps needs a folder");
+  if (secondsGiven) seconds = ParseNumber("--time-limit", secondsText, 1, 86400);
+  if (memoryGiven) memoryMb = ParseNumber("--memory-limit", memoryText, 16, 1 << 20);
+  if (scenes.size() > 1) throw UsageError("ase import", "more than one scene given");
+  const std::string in = scenes.empty() ? std::string() : scenes[0];
+  if (in.empty()) throw UsageError("ase import", "no scene given");
+  if (out.empty()) throw UsageError("ase import", "no output given (-o OUT.ase)");
+  if (out == "-") throw UsageError("ase import", "the output must be a file: its pictures go beside it");
   std::error_code ec;
   if (!fs::is_regular_file(in, ec))
     throw Error("ase import: cannot open \"" + in + "\": " + (fs::exists(in, ec) ? "not a file" : "no such file"));
   if (fs::exists(out, ec) && fs::equivalent(in, out, ec))
-    throw UsageError("ase import: the output \"" + out + "\" is the scene read");
+    throw UsageError("ase import", "the output \"" + out + "\" is the scene read");
 
   const fs::path outPath(out);
   const fs::path outDir = outPath.has_parent_path() ? outPath.parent_path() : fs::path(".");

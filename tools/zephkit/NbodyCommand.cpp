@@ -4,11 +4,13 @@
 // Standard output gets the effect's own echo of the seven lines, then tab-separated rows of
 // both galaxies' values (name, target, intruder) and the number of bodies in all. A file the
 // effect would refuse prints the lines read so far and the effect's message, with exit status 1.
+#include <cerrno>
 #include <cstdio>
 #include <optional>
 #include <string>
 
 #include "Commands.h"
+#include "FileUtil.h"
 #include "fxnbody/Galaxies.h"
 
 namespace {
@@ -29,20 +31,18 @@ std::string Triple(const nbody::Point3& p) {
 }
 
 int Check(const Args& args) {
-  std::string file;
-  for (const std::string& a : args) {
-    if (a == "--help" || a == "-h") {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-    if (!a.empty() && a[0] == '-' && a != "-") throw UsageError("nbody check: unknown option \"" + a + "\"");
-    if (!file.empty()) throw UsageError("nbody check: more than one file given");
-    file = a;
-  }
-  if (file.empty()) throw UsageError("nbody check: no file given");
+  std::vector<std::string> files;
+  CommandLine line("zephkit", "nbody check", kUsage);
+  line.Positionals(&files);
+  if (!line.Parse(args)) return 0;
+  if (files.size() > 1) throw UsageError("nbody check", "more than one file given");
+  if (files.empty()) throw UsageError("nbody check", "no file given");
+  const std::string& file = files[0];
 
-  const std::optional<std::string> text = nbody::ReadDataFile(file);
-  if (!text) throw Error("nbody check: cannot read \"" + file + "\"");
+  const int unreadable = file == "-" ? 0 : Unreadable(file);
+  const std::optional<std::string> text = unreadable ? std::nullopt : nbody::ReadDataFile(file);
+  if (!text)
+    throw Error("nbody check: cannot read \"" + file + "\"", "", Error::ReasonOf(unreadable ? unreadable : EIO));
   std::string echo;
   nbody::GalaxyData data;
   try {
@@ -68,18 +68,14 @@ int Check(const Args& args) {
   std::printf("velocity\t%s\t%s\n", Triple(t.velocity).c_str(), Triple(i.velocity).c_str());
   std::printf("orientation\t-\t(%g, %g)\n", pair.alpha, pair.beta);
   std::printf("bodies in all\t%d\n", t.bodyCount + i.bodyCount);
-  std::fflush(stdout);
-  return 0;
+  return 0;  // main sees that everything printed reached standard output
 }
 
 }  // namespace
 
 int NbodyCommand(const Args& args) {
-  if (args.empty()) throw UsageError("nbody: no action given (zephkit nbody --help)");
-  if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
+  if (args.empty()) throw UsageError("nbody", "no action given: check");
+  if (AnswersHelp(args[0], kUsage)) return 0;
   if (args[0] == "check") return Check(Args(args.begin() + 1, args.end()));
-  throw UsageError("nbody: unknown action \"" + args[0] + "\" (zephkit nbody --help)");
+  throw UsageError("nbody", "unknown action \"" + args[0] + "\"");
 }

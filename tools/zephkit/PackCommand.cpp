@@ -1,4 +1,5 @@
 // zephkit pack: create, list and extract resource packs.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <set>
@@ -30,7 +31,9 @@ const char kUsage[] =
     "        A manifest holds one NAME<TAB>FILE per line, split at the first tab; relative\n"
     "        FILE paths are relative to the manifest's folder; empty lines and lines\n"
     "        starting with # are skipped. --manifest may be repeated and mixed with NAME=FILE.\n"
-    "        The pack is written to a temporary file and renamed, so a failure leaves none.\n"
+    "        At least one entry is needed. The pack is written to a temporary file beside\n"
+    "        OUT.zul and renamed over it, so a failure leaves the old OUT.zul as it was;\n"
+    "        through a symbolic link the file it points to is written (\"-\": standard output).\n"
     "list    prints one line per entry in directory order: name, size and compressed size,\n"
     "        separated by tabs.\n"
     "extract writes one entry's data to FILE (\"-o -\": standard output). NAME is matched\n"
@@ -48,7 +51,7 @@ struct Options {
   bool help = false;
 };
 
-std::uint32_t ParseKey(const std::string& text) {
+std::uint32_t ParseKey(const std::string& command, const std::string& text) {
   std::string digits = text;
   if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) digits = digits.substr(2);
   bool ok = !digits.empty() && digits.size() <= 8;
@@ -58,40 +61,38 @@ std::uint32_t ParseKey(const std::string& text) {
     if (v < 0) ok = false;
     key = key << 4 | static_cast<std::uint32_t>(v & 0xF);
   }
-  if (!ok) throw UsageError("--key wants up to 8 hex digits, not \"" + text + "\"");
+  if (!ok) throw UsageError(command, "--key wants up to 8 hex digits, not \"" + text + "\"");
   return key;
 }
 
-// Splits the arguments after the action word into options and positional arguments.
-Options ParseOptions(const Args& args, std::size_t first, bool create, bool extract) {
+// Reads the arguments after the action word: options, and the positional arguments (for create
+// only the output file; its NAME=FILE arguments and manifests go to `sources` in the order given).
+Options ParseOptions(const Args& args, const std::string& action) {
+  const bool create = action == "create", extract = action == "extract";
+  const std::string command = "pack " + action;
   Options o;
-  bool optionsDone = false;
-  for (std::size_t i = first; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    auto value = [&](const char* option) -> const std::string& {
-      if (i + 1 >= args.size()) throw UsageError(std::string(option) + " needs a value");
-      return args[++i];
-    };
-    if (!optionsDone && a.size() > 1 && a[0] == '-') {
-      if (a == "--") {
-        optionsDone = true;
-      } else if (a == "--help" || a == "-h") {
-        o.help = true;
-      } else if (a == "--key") {
-        o.key = ParseKey(value("--key"));
-      } else if (create && a == "--manifest") {
-        o.sources.emplace_back(true, value("--manifest"));
-      } else if (extract && a == "-o") {
-        o.output = value("-o");
-        o.haveOutput = true;
-      } else {
-        throw UsageError("unknown option \"" + a + "\" (zephkit pack --help)");
+  std::string keyText;
+  bool haveKey = false;
+  std::vector<std::string> manifests;
+  CommandLine line("zephkit", command, kUsage);
+  line.Value("--key", &keyText, &haveKey).Positionals(&o.positional);
+  if (create) line.Values("--manifest", &manifests);
+  if (extract) line.Value("-o", &o.output, &o.haveOutput);
+  if (!line.Parse(args)) {
+    o.help = true;
+    return o;
+  }
+  if (haveKey) o.key = ParseKey(command, keyText);
+  if (create) {
+    bool first = true;
+    for (const auto& [name, value] : line.InOrder()) {
+      if (name.empty() && first) {
+        first = false;
+      } else if (name.empty() || name == "--manifest") {
+        o.sources.emplace_back(!name.empty(), value);
       }
-    } else if (create && !o.positional.empty()) {
-      o.sources.emplace_back(false, a);
-    } else {
-      o.positional.push_back(a);
     }
+    if (o.positional.size() > 1) o.positional.resize(1);
   }
   return o;
 }
@@ -133,7 +134,7 @@ std::string FoldCase(std::string s) {
 }
 
 int Create(const Options& o) {
-  if (o.positional.empty()) throw UsageError("pack create needs an output file (zephkit pack --help)");
+  if (o.positional.empty()) throw UsageError("pack create", "no output file given");
   const std::string& out = o.positional[0];
 
   std::vector<std::pair<std::string, std::string>> items;
@@ -144,10 +145,15 @@ int Create(const Options& o) {
     } else {
       std::size_t eq = source.second.find('=');
       if (eq == std::string::npos || eq + 1 == source.second.size())
-        throw UsageError("expected NAME=FILE, not \"" + source.second + "\"");
+        throw UsageError("pack create", "expected NAME=FILE, not \"" + source.second + "\"");
       items.emplace_back(source.second.substr(0, eq), source.second.substr(eq + 1));
     }
   }
+
+  // "pack create list.txt" with --manifest forgotten would overwrite the list with an empty pack.
+  if (items.empty())
+    throw UsageError("pack create", o.sources.empty() ? "no entries given: NAME=FILE or --manifest FILE"
+                                                      : "the manifest lists no entries; a pack needs at least one");
 
   PackWriter writer(o.key);
   std::set<std::string> seen;
@@ -158,50 +164,56 @@ int Create(const Options& o) {
     writer.Add(item.first, ReadWholeFile(item.second));
   }
   std::vector<std::uint8_t> bytes = writer.Build();
-  WriteFileAtomically(out, bytes.data(), bytes.size());
+  WriteFileSafely(out, bytes.data(), bytes.size());
   return 0;
 }
 
+// Opens the pack; a signature that does not match says which key was tried.
+void OpenPack(Slacker& pack, const std::string& path, std::uint32_t key) {
+  try {
+    pack.Open(path.c_str());
+  } catch (const Error& e) {
+    if (std::string(e.what()) != "Slacker: Bad signature.") throw;
+    char reason[96];
+    std::snprintf(reason, sizeof reason, "not a pack file, or one made with another key than --key 0x%08X",
+                  static_cast<unsigned>(key));
+    throw Error(e.what(), e.File(), reason);
+  }
+}
+
 int List(const Options& o) {
-  if (o.positional.size() != 1) throw UsageError("pack list takes one pack file (zephkit pack --help)");
+  if (o.positional.size() != 1) throw UsageError("pack list", "takes one pack file");
   Slacker pack(false, o.key);
-  pack.Open(o.positional[0].c_str());
+  OpenPack(pack, o.positional[0], o.key);
   for (std::uint32_t i = 0; i < pack.GetEntryCount(); ++i) {
     const Packfile* e = pack.GetEntry(i);
     std::printf("%s\t%u\t%u\n", e->GetName(), static_cast<unsigned>(e->GetSize()),
                 static_cast<unsigned>(e->GetCompressedSize()));
   }
-  if (std::fflush(stdout) != 0) throw Error("cannot write to standard output");
+  if (std::fflush(stdout) != 0) throw Error("cannot write to standard output", "", Error::ReasonOf(errno));
   return 0;
 }
 
 int Extract(const Options& o) {
-  if (o.positional.size() != 2) throw UsageError("pack extract takes a pack file and an entry name (zephkit pack --help)");
-  if (!o.haveOutput || o.output.empty()) throw UsageError("pack extract needs -o FILE");
+  if (o.positional.size() != 2) throw UsageError("pack extract", "takes a pack file and an entry name");
+  if (!o.haveOutput || o.output.empty()) throw UsageError("pack extract", "needs -o FILE");
   Slacker pack(false, o.key);
-  pack.Open(o.positional[0].c_str());
+  OpenPack(pack, o.positional[0], o.key);
   const Packfile* e = pack.Find(o.positional[1]);
   if (!e) throw Error("no entry named \"" + o.positional[1] + "\" in " + o.positional[0]);
-  WriteFileAtomically(o.output, e->GetData(), e->GetSize());
+  WriteFileSafely(o.output, e->GetData(), e->GetSize());
   return 0;
 }
 
 }  // namespace
 
 int PackCommand(const Args& args) {
-  if (args.empty()) throw UsageError("pack needs an action: create, list or extract (zephkit pack --help)");
+  if (args.empty()) throw UsageError("pack", "no action given: create, list or extract");
   const std::string& action = args[0];
-  if (action == "--help" || action == "-h") {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
+  if (AnswersHelp(action, kUsage)) return 0;
   const bool create = action == "create", list = action == "list", extract = action == "extract";
-  if (!create && !list && !extract)
-    throw UsageError("unknown pack action \"" + action + "\" (zephkit pack --help)");
-  Options o = ParseOptions(args, 1, create, extract);
-  if (o.help) {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
+  if (!create && !list && !extract) throw UsageError("pack", "unknown action \"" + action + "\"");
+  Options o = ParseOptions(Args(args.begin() + 1, args.end()), action);
+  if (o.help) return 0;
   return create ? Create(o) : list ? List(o) : Extract(o);
 }

@@ -130,7 +130,17 @@ wait_exit() {
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
   done
-  kill -0 "$pid" 2>/dev/null && fail "process $pid still running after ${limit}s"
+  if kill -0 "$pid" 2>/dev/null; then
+    {
+      echo "--- process $pid after ${limit}s:"
+      ps -o pid,stat,etime,time,wchan:20,cmd -p "$pid" || true
+      # where each of its threads waits, to tell a lost key from a program stuck on its way out
+      if command -v gdb >/dev/null; then
+        timeout 30 gdb -q -batch -p "$pid" -ex 'thread apply all bt 12' 2>/dev/null | grep -E '^(Thread|#)' | head -60
+      fi
+    } >&2
+    fail "process $pid still running after ${limit}s"
+  fi
   RC=0
   wait "$pid" || RC=$?
 }

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <new>
 #include <set>
 #include <string>
 #include <vector>
@@ -1071,6 +1072,10 @@ Result Import(const std::string& path, const Options& options) {
   Assimp::Importer importer;
   Configure(importer);
   const aiScene* scene = importer.ReadFile(path, ImportFlags());
+  // The library catches its own failed allocations and reports them as its message; they are
+  // memory running out, which the caller tells apart from a damaged file.
+  if (!scene && std::string(importer.GetErrorString()).find("bad_alloc") != std::string::npos)
+    throw std::bad_alloc();
   if (!scene) throw Error("ase import: " + path + ": " + LibraryMessage(importer));
   const std::size_t slash = path.find_last_of('/');
   const std::string dir = slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);

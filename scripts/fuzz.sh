@@ -68,6 +68,9 @@ build=$(cd "$build" && pwd)
 # cannot serve returns null (fuzz/AllocatorOptions.cpp makes it the default; said here too, so a
 # custom ASAN_OPTIONS keeps it).
 export ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=16}:allocator_may_return_null=1
+# Leaks inside the libraries we read with (the import library leaks on many damaged files) are
+# not ours: the tests' suppressions hold here too, so a run stops only on a leak of our code.
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/tests/lsan.supp:print_suppressions=0}
 
 scratch=$(mktemp -d /tmp/zeph-fuzz.XXXXXX)
 trap 'rm -rf "$scratch"' EXIT
@@ -91,6 +94,7 @@ seeds() {
         while IFS= read -r f; do files+=("$f"); done < <(find "$ase_corpus" -maxdepth 1 -iname '*.ase' -size -64k)
       fi ;;
     nbody) files=(tests/fixtures/fxnbody/test* tests/fixtures/fxnbody/two_rings) ;;
+    import) files=(tests/fixtures/aseimport/*.gltf tests/fixtures/aseimport/*.glb tests/fixtures/aseimport/*.obj) ;;
   esac
   [ -d "fuzz/seeds/$t" ] && files+=(fuzz/seeds/"$t"/*)
   for f in "${files[@]}"; do [ -f "$f" ] && cp "$f" "$dir/seed-$(basename "$f")"; done

@@ -8,7 +8,7 @@
 #                   [--replay DIR]
 #     --only     run these targets only (pack sequence ase video subtitles nbody picture
 #                picture_jpg picture_png picture_tga picture_bmp picture_gif picture_pcx
-#                picture_dds; "pictures" stands for all picture targets)
+#                picture_dds import; "pictures" stands for all picture targets)
 #     --build    the fuzz build folder (default build-fuzz)
 #     --corpus   keep the corpora in DIR/<target> and grow them from run to run (default: a
 #                scratch folder, removed at the end); seeds are added to it at every start
@@ -47,7 +47,7 @@ while [ $# -gt 0 ]; do
 done
 
 picture_targets="picture picture_jpg picture_png picture_tga picture_bmp picture_gif picture_pcx picture_dds"
-all_targets="pack sequence ase video subtitles nbody $picture_targets"
+all_targets="pack sequence ase video subtitles nbody $picture_targets import"
 targets=${only//,/ }
 targets=${targets//pictures/$picture_targets}
 [ -n "$targets" ] || targets=$all_targets
@@ -68,6 +68,9 @@ build=$(cd "$build" && pwd)
 # cannot serve returns null (fuzz/AllocatorOptions.cpp makes it the default; said here too, so a
 # custom ASAN_OPTIONS keeps it).
 export ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=16}:allocator_may_return_null=1
+# Leaks inside the libraries we read with (the import library leaks on many damaged files) are
+# not ours: the tests' suppressions hold here too, so a run stops only on a leak of our code.
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/tests/lsan.supp:print_suppressions=0}
 
 scratch=$(mktemp -d /tmp/zeph-fuzz.XXXXXX)
 trap 'rm -rf "$scratch"' EXIT
@@ -91,6 +94,7 @@ seeds() {
         while IFS= read -r f; do files+=("$f"); done < <(find "$ase_corpus" -maxdepth 1 -iname '*.ase' -size -64k)
       fi ;;
     nbody) files=(tests/fixtures/fxnbody/test* tests/fixtures/fxnbody/two_rings) ;;
+    import) files=(tests/fixtures/aseimport/*.gltf tests/fixtures/aseimport/*.glb tests/fixtures/aseimport/*.obj) ;;
   esac
   [ -d "fuzz/seeds/$t" ] && files+=(fuzz/seeds/"$t"/*)
   for f in "${files[@]}"; do [ -f "$f" ] && cp "$f" "$dir/seed-$(basename "$f")"; done
@@ -104,6 +108,7 @@ max_len() {
   case "$1" in
     picture*) echo 65536 ;;
     ase) echo 16384 ;;
+    import) echo 16384 ;;
     pack) echo 16384 ;;
     *) echo 8192 ;;
   esac

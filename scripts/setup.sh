@@ -18,6 +18,9 @@ BUILD_PACKAGES=(
   libvorbis-dev libogg-dev
   # The command-line parser (header-only) and the man pages made from --help at build time.
   libcli11-dev help2man
+  # The Open Asset Import Library: `zephkit ase import` reads today's scene files with it (the
+  # scene-load benchmark also measures against it). The players do not link it.
+  libassimp-dev
 )
 
 # What only the tests, benchmarks and hardening scripts use.
@@ -33,9 +36,6 @@ TEST_PACKAGES=(
   desktop-file-utils appstream
   # Faster rebuilds across several build folders (cmake -DZEPH_CCACHE=ON); optional.
   ccache
-  # Benchmarks only: the scene-load benchmark measures against the Open Asset Import
-  # Library's reading of the same file.
-  libassimp-dev
 )
 
 with_tests=0 list=0

@@ -9,23 +9,15 @@
 namespace ase {
 namespace {
 
-// A number as the exporter writes it: four decimals, no negative zero.
-std::string Num(double v) {
+// A number as the exporter writes it: `decimals` decimals (four by default), no negative zero.
+std::string Num(double v, int decimals) {
   if (!std::isfinite(v)) throw Error("AseWriter: a value is not a number.");
   char text[64];
-  std::snprintf(text, sizeof text, "%.4f", v);
-  if (std::string(text) == "-0.0000") return "0.0000";
-  return text;
+  std::snprintf(text, sizeof text, "%.*f", decimals, v);
+  const std::string shown = text;
+  if (shown.find_first_not_of("-0.") == std::string::npos && shown[0] == '-') return shown.substr(1);
+  return shown;
 }
-
-// Engine (Y-up) points to the file's Z-up space: the loader reads (a, b, c) as (a, c, -b).
-std::string Point(const Vec3& p) { return Num(p.x) + "\t" + Num(-p.z) + "\t" + Num(p.y); }
-// An engine rotation axis as the loader wants it: it reads (a, b, c) as (-a, -c, b).
-std::string Axis(const Vec3& a) { return Num(-a.x) + "\t" + Num(a.z) + "\t" + Num(-a.y); }
-// Scale factors: the loader reads (a, b, c) as (a, c, -b) and divides by the static scale
-// (1, 1, 1) read the same way, so the factors only swap places.
-std::string Factors(const Vec3& s) { return Num(s.x) + "\t" + Num(s.z) + "\t" + Num(s.y); }
-std::string Rgb(const Colour& c) { return Num(c.r) + "\t" + Num(c.g) + "\t" + Num(c.b); }
 
 std::string Quoted(const std::string& name) {
   // An empty pair of quotes is read as the two quote characters themselves.
@@ -42,9 +34,19 @@ class Writer {
  public:
   explicit Writer(const Scene& s) : scene(s) {}
 
+  std::string Num(double v) const { return ase::Num(v, scene.decimals); }
+  // Engine (Y-up) points to the file's Z-up space: the loader reads (a, b, c) as (a, c, -b).
+  std::string Point(const Vec3& p) const { return Num(p.x) + "\t" + Num(-p.z) + "\t" + Num(p.y); }
+  // An engine rotation axis as the loader wants it: it reads (a, b, c) as (-a, -c, b).
+  std::string Axis(const Vec3& a) const { return Num(-a.x) + "\t" + Num(a.z) + "\t" + Num(-a.y); }
+  // Scale factors: the loader reads (a, b, c) as (a, c, -b) and divides by the static scale
+  // (1, 1, 1) read the same way, so the factors only swap places.
+  std::string Factors(const Vec3& s) const { return Num(s.x) + "\t" + Num(s.z) + "\t" + Num(s.y); }
+  std::string Rgb(const Colour& c) const { return Num(c.r) + "\t" + Num(c.g) + "\t" + Num(c.b); }
+
   std::string Run() {
     Line("*3DSMAX_ASCIIEXPORT\t200");
-    Line("*COMMENT \"zephkit scene generator\"");
+    Line("*COMMENT " + Quoted(scene.comment));
     Open("*SCENE");
     Line("*SCENE_FILENAME \"generated.max\"");
     Line("*SCENE_FIRSTFRAME 0");
@@ -62,6 +64,7 @@ class Writer {
     for (const Camera& c : scene.cameras) WriteCamera(c);
     for (const Light& l : scene.lights) WriteLight(l);
     for (const Group& g : scene.groups) WriteGroup(g);
+    for (const Helper& h : scene.helpers) WriteHelper(h);
     return out;
   }
 
@@ -112,19 +115,46 @@ class Writer {
     Close();
   }
 
-  void WriteNodeTm(const std::string& name, const Vec3& position) {
+  // A node's transform: its pivot and position, and the turn it rests in (the loader's static
+  // rotation undoes that turn before the rotation keys turn the node). The rows hold the same
+  // turn in the file's space, for readers that use them; the scale is always 1.
+  void WriteNodeTm(const std::string& name, const Node& node) {
     Open("*NODE_TM");
     Line("*NODE_NAME " + Quoted(name));
     Line("*INHERIT_POS 0 0 0");
     Line("*INHERIT_ROT 0 0 0");
     Line("*INHERIT_SCL 0 0 0");
-    Line("*TM_ROW0 1.0000\t0.0000\t0.0000");
-    Line("*TM_ROW1 0.0000\t1.0000\t0.0000");
-    Line("*TM_ROW2 0.0000\t0.0000\t1.0000");
-    Line("*TM_ROW3 " + Point(position));
-    Line("*TM_POS " + Point(position));
-    Line("*TM_ROTAXIS 0.0000\t0.0000\t0.0000");
-    Line("*TM_ROTANGLE 0.0000");
+    const Vec3& a = node.turnAxis;
+    const double length = std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z);
+    const bool turned = node.turnAngle != 0.0 && length > 0.0;
+    // The turn's matrix in engine space (columns are the turned axes), then in the file's
+    // space, whose x, y, z are the engine's x, -z, y; row i of the file is the turned axis i.
+    double m[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    if (turned) {
+      const double x = a.x / length, y = a.y / length, z = a.z / length;
+      const double c = std::cos(node.turnAngle), s = std::sin(node.turnAngle), t = 1.0 - c;
+      const double r[3][3] = {{t * x * x + c, t * x * y - s * z, t * x * z + s * y},
+                              {t * x * y + s * z, t * y * y + c, t * y * z - s * x},
+                              {t * x * z - s * y, t * y * z + s * x, t * z * z + c}};
+      // file = C engine with C = [[1,0,0],[0,0,-1],[0,1,0]]: m = C r C^T.
+      const int from[3] = {0, 2, 1};
+      const double sign[3] = {1, -1, 1};
+      for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) m[i][j] = sign[i] * sign[j] * r[from[i]][from[j]];
+    }
+    for (int row = 0; row < 3; ++row)
+      Line("*TM_ROW" + std::to_string(row) + " " + Num(m[0][row]) + "\t" + Num(m[1][row]) + "\t" + Num(m[2][row]));
+    Line("*TM_ROW3 " + Point(node.position));
+    Line("*TM_POS " + Point(node.position));
+    if (turned) {
+      // The loader turns by the angle about the axis read as a point: the turn taken back.
+      const Vec3 back{-a.x / length, -a.y / length, -a.z / length};
+      Line("*TM_ROTAXIS " + Point(back));
+      Line("*TM_ROTANGLE " + Num(node.turnAngle));
+    } else {
+      Line("*TM_ROTAXIS 0.0000\t0.0000\t0.0000");
+      Line("*TM_ROTANGLE 0.0000");
+    }
     Line("*TM_SCALE 1.0000\t1.0000\t1.0000");
     Line("*TM_SCALEAXIS 0.0000\t0.0000\t0.0000");
     Line("*TM_SCALEAXISANG 0.0000");
@@ -138,7 +168,7 @@ class Writer {
     return std::to_string(static_cast<long long>(frame) * scene.ticksPerFrame);
   }
 
-  static std::string Tcb(double t, double c, double b, double to, double from) {
+  std::string Tcb(double t, double c, double b, double to, double from) {
     return "\t" + Num(t) + "\t" + Num(c) + "\t" + Num(b) + "\t" + Num(to) + "\t" + Num(from);
   }
 
@@ -214,8 +244,12 @@ class Writer {
       throw Error("AseWriter: the mesh " + g.node.name + " names a missing material.");
     Open("*GEOMOBJECT");
     Line("*NODE_NAME " + Quoted(g.node.name));
-    if (group) Line("*NODE_PARENT " + Quoted(group->name));
-    WriteNodeTm(g.node.name, g.node.position);
+    if (group) {
+      Line("*NODE_PARENT " + Quoted(group->name));
+    } else if (!g.parent.empty()) {
+      Line("*NODE_PARENT " + Quoted(g.parent));
+    }
+    WriteNodeTm(g.node.name, g.node);
     Open("*MESH");
     Line("*TIMEVALUE 0");
     Line("*MESH_NUMVERTEX " + std::to_string(vertices));
@@ -269,8 +303,8 @@ class Writer {
     Open("*CAMERAOBJECT");
     Line("*NODE_NAME " + Quoted(c.name));
     Line("*CAMERA_TYPE Target");
-    WriteNodeTm(c.eye.name, c.eye.position);
-    WriteNodeTm(c.target.name, c.target.position);
+    WriteNodeTm(c.eye.name, c.eye);
+    WriteNodeTm(c.target.name, c.target);
     Open("*CAMERA_SETTINGS");
     Line("*TIMEVALUE 0");
     Line("*CAMERA_HITHER " + Num(c.hither));
@@ -290,7 +324,7 @@ class Writer {
     Open("*LIGHTOBJECT");
     Line("*NODE_NAME " + Quoted(l.node.name));
     Line("*LIGHT_TYPE Omni");
-    WriteNodeTm(l.node.name, l.node.position);
+    WriteNodeTm(l.node.name, l.node);
     Line("*LIGHT_SHADOWS Off");
     Line("*LIGHT_USELIGHT 1");
     Open("*LIGHT_SETTINGS");
@@ -302,13 +336,26 @@ class Writer {
     Close();
   }
 
+  // A helper outside groups: a dummy that carries its children.
+  void WriteHelper(const Helper& h) {
+    Open("*HELPEROBJECT");
+    Line("*NODE_NAME " + Quoted(h.node.name));
+    if (!h.parent.empty()) Line("*NODE_PARENT " + Quoted(h.parent));
+    Line("*HELPER_CLASS \"Dummy\"");
+    WriteNodeTm(h.node.name, h.node);
+    WriteAnimation(h.node, Vec3{});
+    Close();
+  }
+
   void WriteGroup(const Group& g) {
     if (g.meshes.empty()) throw Error("AseWriter: the group " + g.name + " has no meshes.");
     Open("*GROUP " + Quoted(g.name));
     Open("*HELPEROBJECT");
     Line("*NODE_NAME " + Quoted(g.name));
     Line("*HELPER_CLASS \"Dummy\"");
-    WriteNodeTm(g.name, g.helperPosition);
+    Node helper;
+    helper.position = g.helperPosition;
+    WriteNodeTm(g.name, helper);
     Close();
     for (const Geometry& m : g.meshes) WriteGeometry(m, &g);
     Close();
@@ -328,6 +375,7 @@ bool Node::Animated() const {
 std::string WriteAse(const Scene& scene) {
   if (scene.lastFrame <= 0 || scene.frameSpeed <= 0 || scene.ticksPerFrame <= 0)
     throw Error("AseWriter: the scene needs frames, a frame speed and ticks per frame.");
+  if (scene.decimals < 1 || scene.decimals > 9) throw Error("AseWriter: numbers need 1 to 9 decimals.");
   return Writer(scene).Run();
 }
 

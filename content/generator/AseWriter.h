@@ -60,10 +60,14 @@ struct RotationTrack {
 };
 
 // A named transform: its position (also its pivot) and its animation. Position keys are
-// positions in the world; scale keys are factors on the three axes (1 = as modelled).
+// positions in the parent's space (the world's for a node without a parent); scale keys are
+// factors on the three axes (1 = as modelled). turnAngle (radians, about turnAxis) is the turn
+// the node rests in; with rotation keys its vertices are written turned by it about the pivot.
 struct Node {
   std::string name;
   Vec3 position;
+  Vec3 turnAxis{0, 1, 0};
+  double turnAngle = 0;
   VectorTrack positionTrack;
   RotationTrack rotationTrack;
   VectorTrack scaleTrack;
@@ -92,6 +96,7 @@ struct MeshData {
 
 struct Geometry {
   Node node;
+  std::string parent;  // the parent node's name (empty: none; a group's meshes have the group)
   MeshData mesh;
   int material = -1;  // index into the scene's materials, -1 for none
   Colour wire{0.6, 0.6, 0.6};
@@ -118,7 +123,15 @@ struct Group {
   std::vector<Geometry> meshes;
 };
 
+// A dummy outside groups: a node without geometry that parents meshes and other helpers.
+struct Helper {
+  Node node;
+  std::string parent;  // empty: none
+};
+
 struct Scene {
+  std::string comment = "zephkit scene generator";  // what wrote the scene
+  int decimals = 4;     // of every number written (1 to 9)
   int lastFrame = 100;  // frames of the animation
   int frameSpeed = 30;
   int ticksPerFrame = 160;
@@ -129,6 +142,7 @@ struct Scene {
   std::vector<Camera> cameras;
   std::vector<Light> lights;
   std::vector<Group> groups;
+  std::vector<Helper> helpers;
 };
 
 // The scene as ASE text. Names must not be empty or hold a double quote, a brace or a line

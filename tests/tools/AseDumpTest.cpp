@@ -193,7 +193,7 @@ TEST(ZephkitAseDump, FailuresPrintTheMessageAndNothingElse) {
       {{"dump", kScene, kScene}, 2, "zephkit: ase dump: more than one scene given (zephkit ase dump --help)\n"},
       {{"dump", kScene, "--verbose"}, 2, "zephkit: ase dump: unknown option \"--verbose\" (zephkit ase dump --help)\n"},
       {{"dump"}, 2, "zephkit: ase dump: no scene given (zephkit ase dump --help)\n"},
-      {{}, 2, "zephkit: ase: no action given: dump or check (zephkit ase --help)\n"},
+      {{}, 2, "zephkit: ase: no action given: dump, check or import (zephkit ase --help)\n"},
       {{"load", kScene}, 2, "zephkit: ase: unknown action \"load\" (zephkit ase --help)\n"},
   };
   for (const Case& c : cases) {

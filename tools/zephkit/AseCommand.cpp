@@ -573,8 +573,11 @@ int Check(const Args& args) {
 }  // namespace
 
 int AseCommand(const Args& args) {
-  if (args.empty()) throw UsageError("ase", "no action given: dump or check");
-  if (AnswersHelp(args[0], std::string(kUsage) + "\n" + kCheckUsage)) return 0;
+  if (args.empty()) throw UsageError("ase", "no action given: dump, check or import");
+  if (AnswersHelp(args[0], std::string(kUsage) + "\n" + kCheckUsage +
+                               "\nzephkit ase import --help: a scene of a modelling tool (glTF, OBJ, FBX, ...) as an ASE scene.\n"))
+    return 0;
+  if (args[0] == "import") return AseImportCommand(Args(args.begin() + 1, args.end()));
   if (args[0] == "dump") return Dump(Args(args.begin() + 1, args.end()));
   if (args[0] == "check") return Check(Args(args.begin() + 1, args.end()));
   throw UsageError("ase", "unknown action \"" + args[0] + "\"");

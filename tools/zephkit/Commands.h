@@ -35,5 +35,7 @@ int DawCommand(const Args& args);
 int NbodyCommand(const Args& args);
 // zephkit ase dump FILE ...
 int AseCommand(const Args& args);
+// zephkit ase import IN -o OUT.ase ... (ImportCommand.cpp)
+int AseImportCommand(const Args& args);
 // zephkit glinfo
 int GlInfoCommand(const Args& args);

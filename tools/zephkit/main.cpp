@@ -32,7 +32,9 @@ const Command kCommands[] = {
     {"capture", "render a production with its music into a video file (.mkv, .mp4, .avi)", CaptureCommand},
     {"daw", "look into, decode and make .daw wavelet videos", DawCommand},
     {"nbody", "check a galaxy data file of the Nbody effect (nbody check)", NbodyCommand},
-    {"ase", "show what the player makes of an ASE scene (ase dump) and what it draws differently (ase check)",
+    {"ase",
+     "show what the player makes of an ASE scene (ase dump), what it draws differently (ase check); import one "
+     "from glTF, OBJ, FBX, ... (ase import)",
      AseCommand},
     {"glinfo", "the OpenGL driver and whether each extension descriptor initialises on it", GlInfoCommand},
 };

@@ -34,7 +34,7 @@ TEST_PACKAGES=(
   parallel
   # Checking the installed desktop entries and AppStream metainfo.
   desktop-file-utils appstream
-  # Faster rebuilds across several build folders (cmake -DZEPH_CCACHE=ON); optional.
+  # Faster rebuilds across build folders and runs (cmake -DZEPH_CCACHE=ON; the test command uses it).
   ccache
 )
 

@@ -43,7 +43,8 @@ export LIBGL_ALWAYS_SOFTWARE=1
 
 run_suite() {  # run_suite DIR "CTEST-ARGS" CMAKE-ARGS...
   local dir=$1 ctest_args=$2; shift 2
-  cmake -S . -B "$dir" -DZEPH_BUILD_TESTS=ON -DZEPH_BUILD_BENCH=ON "$@" >/dev/null
+  # ccache (installed by setup.sh): a machine that ran the tests before compiles only what changed.
+  cmake -S . -B "$dir" -DZEPH_BUILD_TESTS=ON -DZEPH_BUILD_BENCH=ON -DZEPH_CCACHE=ON "$@" >/dev/null
   cmake --build "$dir" -j"$jobs"
   # shellcheck disable=SC2086
   (cd "$dir" && ctest --output-on-failure -j"$jobs" --timeout 400 $ctest_args)

@@ -41,13 +41,13 @@ fi
 export SDL_AUDIODRIVER=dummy
 export LIBGL_ALWAYS_SOFTWARE=1
 
-run_suite() {  # run_suite DIR "CTEST-ARGS" CMAKE-ARGS...
+run_suite() {  # run_suite DIR "CTEST-ARGS" CMAKE-ARGS...  (TEST_ENV: variables for the tests only)
   local dir=$1 ctest_args=$2; shift 2
   # ccache (installed by setup.sh): a machine that ran the tests before compiles only what changed.
   cmake -S . -B "$dir" -DZEPH_BUILD_TESTS=ON -DZEPH_BUILD_BENCH=ON -DZEPH_CCACHE=ON "$@" >/dev/null
   cmake --build "$dir" -j"$jobs"
   # shellcheck disable=SC2086
-  (cd "$dir" && ctest --output-on-failure -j"$jobs" --timeout 400 $ctest_args)
+  (cd "$dir" && env ${TEST_ENV:-} ctest --output-on-failure -j"$jobs" --timeout 400 $ctest_args)
 }
 
 run_suite build "" -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -55,6 +55,21 @@ if [ "$quick" -eq 0 ]; then
   export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
   if [ -f tests/lsan.supp ]; then export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"; fi
+  # The leak checker keeps its own record of each thread's thread-local storage and now and then
+  # gets wrong the block of a library loaded at run time; its scan at exit then crashes ("Tracer
+  # caught signal 11 ... LeakSanitizer has encountered a fatal error": about a third of the
+  # processes that drew with GL, on a busy machine). The GL driver is such a library (the GL
+  # library loads it with the first context): loaded at start instead, its storage is part of
+  # the static block, which the checker reads right. (Preloaded, it comes before the sanitizer's
+  # own library, hence verify_asan_link_order=0.)
+  TEST_ENV=""
+  for driver in /usr/lib/"$(gcc -print-multiarch 2>/dev/null)"/dri/swrast_dri.so /usr/lib64/dri/swrast_dri.so; do
+    if [ -f "$driver" ]; then
+      TEST_ENV="LD_PRELOAD=$driver"
+      export ASAN_OPTIONS="$ASAN_OPTIONS:verify_asan_link_order=0"
+      break
+    fi
+  done
   # Whole-production scenarios (label "long") only run in the plain pass.
   run_suite build-asan "-LE long" -DCMAKE_BUILD_TYPE=Debug -DZEPH_SANITIZE=ON -DZEPH_BUILD_BENCH=OFF
 fi

@@ -18,16 +18,21 @@ constexpr double kRadToDeg = 57.29577951308232;
 void DrawSpriteQuad(GLenum target, std::uint32_t texture, const TexCoordScale& scale, double x, double y, double z,
                     double size) {
   glBindTexture(target, texture);
-  glBegin(GL_QUADS);
-  glTexCoord2d(0.0, 0.0);
-  glVertex3d(x - 2.0, y - 2.0, z);
-  glTexCoord2d(scale.s, 0.0);
-  glVertex3d(x - 2.0 + size, y - 2.0, z);
-  glTexCoord2d(scale.s, scale.t);
-  glVertex3d(x - 2.0 + size, y - 2.0 + size, z);
-  glTexCoord2d(0.0, scale.t);
-  glVertex3d(x - 2.0, y - 2.0 + size, z);
-  glEnd();
+  // From arrays rather than vertex by vertex: the driver gathers single vertices into a buffer
+  // it shares with everything drawn before, and where that buffer fills up changed a few
+  // pixels of later frames, so a frame depended on the frames before it.
+  const GLdouble corners[12] = {x - 2.0,        y - 2.0, z, x - 2.0 + size, y - 2.0,        z,
+                                x - 2.0 + size, y - 2.0 + size, z, x - 2.0,  y - 2.0 + size, z};
+  const GLdouble coords[8] = {0.0, 0.0, scale.s, 0.0, scale.s, scale.t, 0.0, scale.t};
+  glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+  glDisableClientState(GL_COLOR_ARRAY);
+  glDisableClientState(GL_NORMAL_ARRAY);
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+  glVertexPointer(3, GL_DOUBLE, 0, corners);
+  glTexCoordPointer(2, GL_DOUBLE, 0, coords);
+  glDrawArrays(GL_QUADS, 0, 4);
+  glPopClientAttrib();
 }
 }  // namespace
 

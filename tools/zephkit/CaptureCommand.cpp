@@ -26,6 +26,11 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <mutex>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -47,6 +52,96 @@
 extern char** environ;
 
 namespace {
+
+// Encodes and writes the frames read back on a thread of its own while the next frame is
+// drawn. Frames are written in the order they were given, each with what `write` does for it
+// (its picture, then its sound); a failure on the thread comes out of the next Push or of
+// Finish, and nothing more is written after it.
+class FrameEncoder {
+ public:
+  using Write = std::function<void(std::int64_t frame, const std::vector<std::uint8_t>& pixels)>;
+  explicit FrameEncoder(Write write) : write(std::move(write)), worker([this] { Run(); }) {}
+  ~FrameEncoder() { Stop(); }
+  FrameEncoder(const FrameEncoder&) = delete;
+  FrameEncoder& operator=(const FrameEncoder&) = delete;
+
+  // Hands the frame over and gives `pixels` a free buffer back (waiting while two frames are
+  // still queued).
+  void Push(std::int64_t frame, std::vector<std::uint8_t>& pixels) {
+    std::unique_lock<std::mutex> lock(mutex);
+    changed.wait(lock, [this] { return queue.size() < kQueued || failure; });
+    if (failure) std::rethrow_exception(failure);
+    queue.push_back({frame, std::move(pixels)});
+    if (!spare.empty()) {
+      pixels = std::move(spare.back());
+      spare.pop_back();
+    } else {
+      pixels.clear();
+    }
+    changed.notify_all();
+  }
+
+  // Waits until every frame given is written.
+  void Finish() {
+    std::unique_lock<std::mutex> lock(mutex);
+    changed.wait(lock, [this] { return (queue.empty() && !busy) || failure; });
+    if (failure) std::rethrow_exception(failure);
+  }
+
+ private:
+  static constexpr std::size_t kQueued = 2;
+  struct Frame {
+    std::int64_t index;
+    std::vector<std::uint8_t> pixels;
+  };
+
+  void Run() {
+    std::unique_lock<std::mutex> lock(mutex);
+    for (;;) {
+      changed.wait(lock, [this] { return !queue.empty() || stopping; });
+      if (queue.empty()) return;
+      Frame frame = std::move(queue.front());
+      queue.pop_front();
+      busy = true;
+      lock.unlock();
+      std::exception_ptr error;
+      try {
+        write(frame.index, frame.pixels);
+      } catch (...) {
+        error = std::current_exception();
+      }
+      lock.lock();
+      busy = false;
+      spare.push_back(std::move(frame.pixels));
+      if (error) {
+        failure = error;
+        queue.clear();
+      }
+      changed.notify_all();
+      if (failure) return;
+    }
+  }
+
+  void Stop() {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      stopping = true;
+      if (!failure) queue.clear();  // after a failure elsewhere: nothing more is written
+    }
+    changed.notify_all();
+    worker.join();
+  }
+
+  Write write;
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::deque<Frame> queue;
+  std::vector<std::vector<std::uint8_t>> spare;
+  bool busy = false;
+  bool stopping = false;
+  std::exception_ptr failure;
+  std::thread worker;  // last: starts once everything above is in place
+};
 
 const char kUsage[] =
     "usage: zephkit capture --pack PACK -o OUT.mkv|OUT.mp4|OUT.avi|- [--size WxH] [--fps N]\n"
@@ -349,14 +444,22 @@ int CaptureFrames(CaptureSettings s) {
 
   Progress progress(end - first, s.quiet || progressDescriptor >= 0);
   std::vector<std::uint8_t> pixels;
-  for (std::int64_t i = first; i < end; ++i) {
-    stopIfInterrupted();
-    production.Draw(frameTime(i));
-    production.Read(pixels, true);
-    if (!writer->WriteFrame(pixels.data(), static_cast<int>(s.width) * 3, true, &error)) throw writeFailure(error);
-    if (sound) writeSound(i);
-    progress.Update(i + 1 - first);
-    if (progressDescriptor >= 0 && ::write(progressDescriptor, "f", 1) < 0) progressDescriptor = -1;
+  {
+    std::string encodeError;
+    FrameEncoder encoder([&](std::int64_t i, const std::vector<std::uint8_t>& frame) {
+      if (!writer->WriteFrame(frame.data(), static_cast<int>(s.width) * 3, true, &encodeError))
+        throw writeFailure(encodeError);
+      if (sound) writeSound(i);
+    });
+    for (std::int64_t i = first; i < end; ++i) {
+      stopIfInterrupted();
+      production.Draw(frameTime(i));
+      production.Read(pixels, true);
+      encoder.Push(i, pixels);
+      progress.Update(i + 1 - first);
+      if (progressDescriptor >= 0 && ::write(progressDescriptor, "f", 1) < 0) progressDescriptor = -1;
+    }
+    encoder.Finish();
   }
   // The part that starts a split range carries the sound of all of it.
   if (sound)

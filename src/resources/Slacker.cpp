@@ -10,6 +10,7 @@
 #include <new>
 
 #include "base/Error.h"
+#include "base/Parallel.h"
 #include "resources/Manifest.h"
 
 std::string FoldEntryName(const std::string& name) {
@@ -177,35 +178,59 @@ void Slacker::ReadPack(std::FILE* file, std::uint64_t fileSize) {
     entry.reserved = words[2] ^ key;
   }
 
-  // Data.
+  // Data: each entry's block is read in order; the blocks are then unscrambled and inflated
+  // on worker threads, and what failed is reported as one entry after another would meet it.
+  // An entry that fails keeps no data, nor do the ones after it (they are not read); the
+  // entries before it stay readable, each with its terminating zero.
+  const auto dropFrom = [this](std::size_t first) {
+    for (std::size_t i = first; i < entries.size(); ++i) {
+      entries[i].compressed.reset();
+      entries[i].data.reset();
+    }
+  };
+  std::size_t readCount = 0;
+  const char* readFailure = nullptr;  // what stopped the reading at entry readCount
   for (Packfile& entry : entries) {
-    if (entry.compressedSize > in.Remaining()) Truncated();
-    if (entry.size > MaxInflatedSize(entry.compressedSize)) throw Error("Slacker: Error decompressing a file.");
+    if (entry.compressedSize > in.Remaining()) {
+      readFailure = "Slacker: Unexpected end of the pack file.";
+      break;
+    }
+    if (entry.size > MaxInflatedSize(entry.compressedSize)) {
+      readFailure = "Slacker: Error decompressing a file.";
+      break;
+    }
     entry.compressed.reset(new (std::nothrow) std::uint8_t[entry.compressedSize ? entry.compressedSize : 1]);
     entry.data.reset(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(entry.size) + 1]);
     if (!entry.compressed || !entry.data) {
-      entry.compressed.reset();
-      entry.data.reset();
-      throw Error("Slacker: Memory allocation error.");
+      readFailure = "Slacker: Memory allocation error.";
+      break;
     }
-    // An entry that fails keeps no data: the entries read so far stay readable, and the one
-    // that failed is not half-inflated bytes without their terminating zero.
-    const auto fail = [&entry](const char* text) {
-      entry.compressed.reset();
-      entry.data.reset();
-      throw Error(text);
-    };
-    if (!in.ReadBytes(entry.compressed.get(), entry.compressedSize)) fail("Slacker: Unexpected end of the pack file.");
-    for (std::uint32_t i = 0; i < entry.compressedSize; ++i) entry.compressed[i] ^= keyByte;
-
-    std::uint32_t inflated =
-        FreeImage_ZLibUncompress(entry.data.get(), entry.size, entry.compressed.get(), entry.compressedSize);
-    bool good = inflated == entry.size &&
-                (entry.size != 0 || InflatesToNothing(entry.compressed.get(), entry.compressedSize));
-    if (!good) fail("Slacker: Error decompressing a file.");
-    entry.data[entry.size] = 0;
-    entry.compressed.reset();
+    if (!in.ReadBytes(entry.compressed.get(), entry.compressedSize)) {
+      readFailure = "Slacker: Unexpected end of the pack file.";
+      break;
+    }
+    ++readCount;
   }
+  if (readFailure) dropFrom(readCount);
+
+  std::vector<char> inflatedWell(readCount, 0);
+  ForEachParallel(readCount, [this, &inflatedWell, keyByte](std::size_t i) {
+    Packfile& entry = entries[i];
+    for (std::uint32_t b = 0; b < entry.compressedSize; ++b) entry.compressed[b] ^= keyByte;
+    const std::uint32_t inflated =
+        FreeImage_ZLibUncompress(entry.data.get(), entry.size, entry.compressed.get(), entry.compressedSize);
+    const bool good = inflated == entry.size &&
+                      (entry.size != 0 || InflatesToNothing(entry.compressed.get(), entry.compressedSize));
+    if (good) entry.data[entry.size] = 0;
+    entry.compressed.reset();
+    inflatedWell[i] = good;
+  });
+  for (std::size_t i = 0; i < readCount; ++i) {
+    if (inflatedWell[i]) continue;
+    dropFrom(i);
+    throw Error("Slacker: Error decompressing a file.");
+  }
+  if (readFailure) throw Error(readFailure);
 }
 
 void Slacker::OpenManifest(const std::string& manifestPath) {

@@ -179,9 +179,9 @@ void Slacker::ReadPack(std::FILE* file, std::uint64_t fileSize) {
   }
 
   // Data: each entry's block is read in order; the blocks are then unscrambled and inflated
-  // on worker threads, and what failed is reported as one entry after another would meet it.
-  // An entry that fails keeps no data, nor do the ones after it (they are not read); the
-  // entries before it stay readable, each with its terminating zero.
+  // on worker threads, and what fails is reported as one entry after another would meet it.
+  // An entry that fails keeps no data, nor do the ones after it (the reading stops there);
+  // the entries before it stay readable, each with its terminating zero.
   const auto dropFrom = [this](std::size_t first) {
     for (std::size_t i = first; i < entries.size(); ++i) {
       entries[i].compressed.reset();
@@ -200,8 +200,7 @@ void Slacker::ReadPack(std::FILE* file, std::uint64_t fileSize) {
       break;
     }
     entry.compressed.reset(new (std::nothrow) std::uint8_t[entry.compressedSize ? entry.compressedSize : 1]);
-    entry.data.reset(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(entry.size) + 1]);
-    if (!entry.compressed || !entry.data) {
+    if (!entry.compressed) {
       readFailure = "Slacker: Memory allocation error.";
       break;
     }
@@ -213,22 +212,35 @@ void Slacker::ReadPack(std::FILE* file, std::uint64_t fileSize) {
   }
   if (readFailure) dropFrom(readCount);
 
-  std::vector<char> inflatedWell(readCount, 0);
-  ForEachParallel(readCount, [this, &inflatedWell, keyByte](std::size_t i) {
-    Packfile& entry = entries[i];
-    for (std::uint32_t b = 0; b < entry.compressedSize; ++b) entry.compressed[b] ^= keyByte;
-    const std::uint32_t inflated =
-        FreeImage_ZLibUncompress(entry.data.get(), entry.size, entry.compressed.get(), entry.compressedSize);
-    const bool good = inflated == entry.size &&
-                      (entry.size != 0 || InflatesToNothing(entry.compressed.get(), entry.compressedSize));
-    if (good) entry.data[entry.size] = 0;
-    entry.compressed.reset();
-    inflatedWell[i] = good;
-  });
-  for (std::size_t i = 0; i < readCount; ++i) {
-    if (inflatedWell[i]) continue;
-    dropFrom(i);
-    throw Error("Slacker: Error decompressing a file.");
+  // An entry that fails raises, which stops the workers from starting on further entries: no
+  // more than the entries already being inflated are inflated past a failure.
+  std::vector<const char*> failure(readCount, nullptr);
+  try {
+    ForEachParallel(readCount, [this, &failure, keyByte](std::size_t i) {
+      Packfile& entry = entries[i];
+      const auto fail = [&](const char* text) {
+        entry.compressed.reset();
+        entry.data.reset();
+        failure[i] = text;
+        throw Error(text);
+      };
+      entry.data.reset(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(entry.size) + 1]);
+      if (!entry.data) fail("Slacker: Memory allocation error.");
+      for (std::uint32_t b = 0; b < entry.compressedSize; ++b) entry.compressed[b] ^= keyByte;
+      const std::uint32_t inflated =
+          FreeImage_ZLibUncompress(entry.data.get(), entry.size, entry.compressed.get(), entry.compressedSize);
+      if (inflated != entry.size || (entry.size == 0 && !InflatesToNothing(entry.compressed.get(), entry.compressedSize)))
+        fail("Slacker: Error decompressing a file.");
+      entry.data[entry.size] = 0;
+      entry.compressed.reset();
+    });
+  } catch (const Error&) {
+    for (std::size_t i = 0; i < readCount; ++i) {
+      if (!failure[i]) continue;
+      dropFrom(i);
+      throw Error(failure[i]);
+    }
+    throw;
   }
   if (readFailure) throw Error(readFailure);
 }

@@ -4,11 +4,13 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
 #include "base/Error.h"
+#include "base/Parallel.h"
 
 namespace {
 
@@ -17,6 +19,8 @@ const char kFramePrefix[] = "C:\\Trabalho\\democode\\zephkit\\fxfilm\\filmdust";
 // All 130 pictures stay decoded: the first one's size must leave them within this much memory
 // (130 frames of 1920 x 1080 fit), checked before the other 129 are decoded.
 constexpr std::uint64_t kMaxFilmBytes = 1ull << 30;
+// Pictures decoded at once (on worker threads) before they are judged and copied.
+constexpr std::uint32_t kBatch = 32;
 
 struct Unload {
   void operator()(FIBITMAP* dib) const {
@@ -71,17 +75,55 @@ void FXFilm::Reset() {
 
 void FXFilm::Load(const char*) {
   ready = false;  // until every picture is in and the texture is defined for them
-  for (std::uint32_t i = 0; i < film::kFrameCount; ++i) {
-    Map& frame = frames[i];
-    frame.LoadImage(FrameName(i + 1).c_str(), pack);
-    if (!frame.GetBitmap()) throw Error("FXFilm: Error loading texture.");
+  // Each picture is judged in order once it is decoded, so the first one that fails is the
+  // one reported.
+  // copied: the picture's pixels are in pixels[i] (and its bitmap is released).
+  const auto judge = [this](std::uint32_t i, bool copied) {
+    const Map& frame = frames[i];
+    if (frame.GetWidth() == 0) throw Error("FXFilm: Error loading texture.");  // nothing decoded
     if (i == 0 && std::uint64_t{frame.GetWidth()} * frame.GetHeight() * 3 * film::kFrameCount > kMaxFilmBytes)
       throw Error("FXFilm: Error loading texture.");
     // Every picture goes into the texture defined with the first one's size.
     if (frame.GetWidth() != frames[0].GetWidth() || frame.GetHeight() != frames[0].GetHeight())
       throw Error("FXFilm: Error loading texture.");
-    if (!CopyBgr(frame.GetBitmap(), pixels[i])) throw Error("FXFilm: Error loading texture.");
-    frame.ReleaseBitmap();  // the copy is what gets uploaded
+    if (!copied) throw Error("FXFilm: Error loading texture.");
+  };
+  // The copy is what gets uploaded: the decoded picture goes once it is made.
+  const auto copy = [this](std::uint32_t i) {
+    Map& frame = frames[i];
+    const bool copied = frame.GetBitmap() && CopyBgr(frame.GetBitmap(), pixels[i]);
+    frame.ReleaseBitmap();
+    return copied;
+  };
+  // The first picture alone: its size must pass before the others are decoded. The others go
+  // in batches, decoded and copied on worker threads and then judged in order, so the first
+  // one that fails is the one reported and no more than a batch of decoded pictures is held
+  // beside the copies.
+  frames[0].LoadImage(FrameName(1).c_str(), pack);
+  if (frames[0].GetBitmap() &&
+      std::uint64_t{frames[0].GetWidth()} * frames[0].GetHeight() * 3 * film::kFrameCount > kMaxFilmBytes)
+    throw Error("FXFilm: Error loading texture.");
+  judge(0, copy(0));
+  std::array<std::string, kBatch> names;
+  std::array<Map*, kBatch> targets;
+  std::array<bool, kBatch> copied{};
+  for (std::uint32_t first = 1; first < film::kFrameCount; first += kBatch) {
+    const std::uint32_t count = std::min<std::uint32_t>(kBatch, film::kFrameCount - first);
+    for (std::uint32_t j = 0; j < count; ++j) {
+      names[j] = FrameName(first + j + 1);
+      targets[j] = &frames[first + j];
+    }
+    std::size_t loaded = count;
+    if (pack) {
+      loaded = Map::LoadImages(targets.data(), names.data(), count, *pack);
+    } else {
+      for (std::uint32_t j = 0; j < count; ++j) targets[j]->LoadImage(names[j].c_str(), nullptr);
+    }
+    ForEachParallel(loaded, [&](std::size_t j) { copied[j] = copy(first + static_cast<std::uint32_t>(j)); });
+    for (std::uint32_t j = 0; j < count; ++j) {
+      if (j == loaded) throw Error("Map: File does not exist in memory.");
+      judge(first + j, copied[j]);
+    }
   }
 
   if (texture == 0) {

@@ -1,4 +1,5 @@
 #include "platform/VideoEncoders.h"
+#include "platform/Libav.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -17,7 +18,7 @@ extern "C" {
 namespace {
 
 bool IsHardwareFormat(AVPixelFormat f) {
-  const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(f);
+  const AVPixFmtDescriptor* d = Av().av_pix_fmt_desc_get(f);
   return !d || (d->flags & AV_PIX_FMT_FLAG_HWACCEL);
 }
 
@@ -26,21 +27,21 @@ bool IsHardwareFormat(AVPixelFormat f) {
 AVPixelFormat PictureFormat(const AVCodec* codec) {
   const AVPixelFormat* list = codec->pix_fmts;
   if (!list) return AV_PIX_FMT_NONE;
-  const AVCodecDescriptor* desc = avcodec_descriptor_get(codec->id);
+  const AVCodecDescriptor* desc = Av().avcodec_descriptor_get(codec->id);
   const bool lossless = desc && (desc->props & AV_CODEC_PROP_LOSSLESS) && !(desc->props & AV_CODEC_PROP_LOSSY);
   if (!lossless)
     for (const AVPixelFormat* p = list; *p != AV_PIX_FMT_NONE; ++p)
       if (*p == AV_PIX_FMT_YUV420P) return *p;
   int loss = 0;
-  const AVPixelFormat best = avcodec_find_best_pix_fmt_of_list(list, AV_PIX_FMT_BGR24, 0, &loss);
-  if (best == AV_PIX_FMT_NONE || IsHardwareFormat(best) || !sws_isSupportedOutput(best)) return AV_PIX_FMT_NONE;
+  const AVPixelFormat best = Av().avcodec_find_best_pix_fmt_of_list(list, AV_PIX_FMT_BGR24, 0, &loss);
+  if (best == AV_PIX_FMT_NONE || IsHardwareFormat(best) || !Av().sws_isSupportedOutput(best)) return AV_PIX_FMT_NONE;
   return best;
 }
 
 bool HasPrivateOption(const AVCodec* codec, const char* name) {
   if (!codec->priv_class) return false;
   const AVClass* cls = codec->priv_class;
-  return av_opt_find(&cls, name, nullptr, 0, AV_OPT_SEARCH_FAKE_OBJ) != nullptr;
+  return Av().av_opt_find(&cls, name, nullptr, 0, AV_OPT_SEARCH_FAKE_OBJ) != nullptr;
 }
 
 bool IsWrapper(const AVCodec* codec) { return std::strncmp(codec->name, "lib", 3) == 0; }
@@ -58,12 +59,12 @@ bool WritesHere(const AVCodec* codec, AVPixelFormat format, const AVOutputFormat
   AVPacket* packet = nullptr;
   bool ok = false;
   do {
-    if (avformat_alloc_output_context2(&file, avi, nullptr, nullptr) < 0 || !file) break;
-    if (avio_open_dyn_buf(&file->pb) < 0) break;
-    AVStream* stream = avformat_new_stream(file, nullptr);
-    c = avcodec_alloc_context3(codec);
-    frame = av_frame_alloc();
-    packet = av_packet_alloc();
+    if (Av().avformat_alloc_output_context2(&file, avi, nullptr, nullptr) < 0 || !file) break;
+    if (Av().avio_open_dyn_buf(&file->pb) < 0) break;
+    AVStream* stream = Av().avformat_new_stream(file, nullptr);
+    c = Av().avcodec_alloc_context3(codec);
+    frame = Av().av_frame_alloc();
+    packet = Av().av_packet_alloc();
     if (!stream || !c || !frame || !packet) break;
     c->width = kWidth;
     c->height = kHeight;
@@ -74,34 +75,34 @@ bool WritesHere(const AVCodec* codec, AVPixelFormat format, const AVOutputFormat
     c->thread_count = 1;
     if (avi->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     stream->time_base = c->time_base;
-    if (avcodec_open2(c, codec, nullptr) < 0) break;
-    if (avcodec_parameters_from_context(stream->codecpar, c) < 0) break;
-    if (avformat_write_header(file, nullptr) < 0) break;
+    if (Av().avcodec_open2(c, codec, nullptr) < 0) break;
+    if (Av().avcodec_parameters_from_context(stream->codecpar, c) < 0) break;
+    if (Av().avformat_write_header(file, nullptr) < 0) break;
     frame->format = format;
     frame->width = kWidth;
     frame->height = kHeight;
-    if (av_frame_get_buffer(frame, 0) < 0) break;
+    if (Av().av_frame_get_buffer(frame, 0) < 0) break;
     for (int plane = 0; plane < AV_NUM_DATA_POINTERS && frame->buf[plane]; ++plane)
       std::memset(frame->buf[plane]->data, 0x80, frame->buf[plane]->size);
     frame->pts = 0;
     bool failed = false;
     int packets = 0;
     for (AVFrame* send : {frame, static_cast<AVFrame*>(nullptr)}) {
-      if (avcodec_send_frame(c, send) < 0) {
+      if (Av().avcodec_send_frame(c, send) < 0) {
         failed = true;
         break;
       }
       for (;;) {
-        const int ret = avcodec_receive_packet(c, packet);
+        const int ret = Av().avcodec_receive_packet(c, packet);
         if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) break;
         if (ret < 0) {
           failed = true;
           break;
         }
-        av_packet_rescale_ts(packet, c->time_base, stream->time_base);
+        Av().av_packet_rescale_ts(packet, c->time_base, stream->time_base);
         packet->stream_index = stream->index;
-        const int written = av_interleaved_write_frame(file, packet);
-        av_packet_unref(packet);
+        const int written = Av().av_interleaved_write_frame(file, packet);
+        Av().av_packet_unref(packet);
         if (written < 0) {
           failed = true;
           break;
@@ -111,23 +112,23 @@ bool WritesHere(const AVCodec* codec, AVPixelFormat format, const AVOutputFormat
       if (failed) break;
     }
     if (failed || packets == 0) break;
-    ok = av_write_trailer(file) >= 0;
+    ok = Av().av_write_trailer(file) >= 0;
   } while (false);
   if (file && file->pb) {
     std::uint8_t* bytes = nullptr;
-    avio_close_dyn_buf(file->pb, &bytes);
-    av_free(bytes);
+    Av().avio_close_dyn_buf(file->pb, &bytes);
+    Av().av_free(bytes);
     file->pb = nullptr;
   }
-  av_packet_free(&packet);
-  av_frame_free(&frame);
-  avcodec_free_context(&c);
-  avformat_free_context(file);
+  Av().av_packet_free(&packet);
+  Av().av_frame_free(&frame);
+  Av().avcodec_free_context(&c);
+  Av().avformat_free_context(file);
   return ok;
 }
 
 void Describe(const AVCodec* codec, VideoEncoderInfo& info) {
-  const AVCodecDescriptor* desc = avcodec_descriptor_get(codec->id);
+  const AVCodecDescriptor* desc = Av().avcodec_descriptor_get(codec->id);
   const int props = desc ? desc->props : 0;
   const bool intraOnly = (props & AV_CODEC_PROP_INTRA_ONLY) != 0;
   const bool lossless = (props & AV_CODEC_PROP_LOSSLESS) && !(props & AV_CODEC_PROP_LOSSY);
@@ -140,10 +141,10 @@ void Describe(const AVCodec* codec, VideoEncoderInfo& info) {
   if (codec->capabilities & (AV_CODEC_CAP_FRAME_THREADS | AV_CODEC_CAP_SLICE_THREADS | AV_CODEC_CAP_OTHER_THREADS))
     caps.push_back("Multi-threaded");
 
-  AVCodecContext* c = avcodec_alloc_context3(codec);  // the encoder's own defaults
+  AVCodecContext* c = Av().avcodec_alloc_context3(codec);  // the encoder's own defaults
   const int gop = c ? c->gop_size : -1;
   info.defaultBitRate = c ? c->bit_rate : 0;
-  avcodec_free_context(&c);
+  Av().avcodec_free_context(&c);
   info.defaultKeyInterval = intraOnly ? 1 : (gop > 0 ? gop : -1);
 
   if (std::strcmp(codec->name, "libx264") == 0) {
@@ -166,26 +167,26 @@ void Describe(const AVCodec* codec, VideoEncoderInfo& info) {
 
 std::vector<VideoEncoderInfo> ListVideoEncoders(std::size_t limit) {
   std::vector<VideoEncoderInfo> found;
-  const AVOutputFormat* avi = av_guess_format("avi", nullptr, nullptr);
+  const AVOutputFormat* avi = Av().av_guess_format("avi", nullptr, nullptr);
   if (!avi || !avi->codec_tag) return found;
   // Encoders that cannot open print why; that is no news to the user of a list.
-  const int level = av_log_get_level();
-  av_log_set_level(AV_LOG_QUIET);
+  const int level = Av().av_log_get_level();
+  Av().av_log_set_level(AV_LOG_QUIET);
   std::set<std::string> seen;
   void* it = nullptr;
-  while (const AVCodec* codec = av_codec_iterate(&it)) {
+  while (const AVCodec* codec = Av().av_codec_iterate(&it)) {
     if (found.size() >= limit) break;
-    if (!av_codec_is_encoder(codec) || codec->type != AVMEDIA_TYPE_VIDEO) continue;
+    if (!Av().av_codec_is_encoder(codec) || codec->type != AVMEDIA_TYPE_VIDEO) continue;
     if (codec->capabilities & (AV_CODEC_CAP_EXPERIMENTAL | AV_CODEC_CAP_HARDWARE)) continue;
-    if (avcodec_get_hw_config(codec, 0)) continue;  // needs a device
+    if (Av().avcodec_get_hw_config(codec, 0)) continue;  // needs a device
     // SVT-AV1 writes its banner and errors to standard error past av_log, and its test opening
     // on a small picture has been seen to hang; libaom and rav1e offer AV1 as well.
     if (std::strcmp(codec->name, "libsvtav1") == 0) continue;
     // Theora keeps its set-up in three header packets that an AVI file has no place for: a
     // player reads one frame fewer than were written.
     if (std::strcmp(codec->name, "libtheora") == 0) continue;
-    if (avformat_query_codec(avi, codec->id, FF_COMPLIANCE_NORMAL) != 1) continue;
-    const unsigned tag = av_codec_get_tag(avi->codec_tag, codec->id);
+    if (Av().avformat_query_codec(avi, codec->id, FF_COMPLIANCE_NORMAL) != 1) continue;
+    const unsigned tag = Av().av_codec_get_tag(avi->codec_tag, codec->id);
     if (tag == 0) continue;
     const std::string description = codec->long_name ? codec->long_name : codec->name;
     if (seen.count(description)) continue;
@@ -200,7 +201,7 @@ std::vector<VideoEncoderInfo> ListVideoEncoders(std::size_t limit) {
     Describe(codec, info);
     found.push_back(std::move(info));
   }
-  av_log_set_level(level);
+  Av().av_log_set_level(level);
   // Sorted as a list box sorts: letter case does not count.
   std::sort(found.begin(), found.end(), [](const VideoEncoderInfo& a, const VideoEncoderInfo& b) {
     return std::lexicographical_compare(a.description.begin(), a.description.end(), b.description.begin(),

@@ -1,5 +1,6 @@
 // Video files through libavformat/libavcodec: see VideoWriter.h.
 #include "platform/VideoWriter.h"
+#include "platform/Libav.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -25,7 +26,7 @@ namespace {
 
 std::string AvError(int code) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(code, text, sizeof text);
+  Av().av_strerror(code, text, sizeof text);
   return text;
 }
 
@@ -54,12 +55,12 @@ bool HasName(const AVOutputFormat* format, const char* name) {
 }
 
 const AVCodec* DefaultVideoEncoder(const AVOutputFormat* format) {
-  if (HasName(format, "avi")) return avcodec_find_encoder_by_name("mpeg4");
+  if (HasName(format, "avi")) return Av().avcodec_find_encoder_by_name("mpeg4");
   if (HasName(format, "matroska") || HasName(format, "mp4") || HasName(format, "mov")) {
-    if (const AVCodec* x264 = avcodec_find_encoder_by_name("libx264")) return x264;
-    return avcodec_find_encoder_by_name("mpeg4");
+    if (const AVCodec* x264 = Av().avcodec_find_encoder_by_name("libx264")) return x264;
+    return Av().avcodec_find_encoder_by_name("mpeg4");
   }
-  return format->video_codec != AV_CODEC_ID_NONE ? avcodec_find_encoder(format->video_codec) : nullptr;
+  return format->video_codec != AV_CODEC_ID_NONE ? Av().avcodec_find_encoder(format->video_codec) : nullptr;
 }
 
 const AVCodec* DefaultAudioEncoder(const AVOutputFormat* format) {
@@ -72,8 +73,8 @@ const AVCodec* DefaultAudioEncoder(const AVOutputFormat* format) {
   else if (HasName(format, "mp4") || HasName(format, "mov")) names = kMp4;
   if (names)
     for (; *names; ++names)
-      if (const AVCodec* c = avcodec_find_encoder_by_name(*names)) return c;
-  return format->audio_codec != AV_CODEC_ID_NONE ? avcodec_find_encoder(format->audio_codec) : nullptr;
+      if (const AVCodec* c = Av().avcodec_find_encoder_by_name(*names)) return c;
+  return format->audio_codec != AV_CODEC_ID_NONE ? Av().avcodec_find_encoder(format->audio_codec) : nullptr;
 }
 
 // Lossless encoders keep the picture as it is (an RGB format where they have one); the others
@@ -81,13 +82,13 @@ const AVCodec* DefaultAudioEncoder(const AVOutputFormat* format) {
 AVPixelFormat ChoosePixelFormat(const AVCodec* codec) {
   const AVPixelFormat* list = codec->pix_fmts;
   if (!list) return AV_PIX_FMT_YUV420P;
-  const AVCodecDescriptor* desc = avcodec_descriptor_get(codec->id);
+  const AVCodecDescriptor* desc = Av().avcodec_descriptor_get(codec->id);
   const bool lossless = desc && (desc->props & AV_CODEC_PROP_LOSSLESS) && !(desc->props & AV_CODEC_PROP_LOSSY);
   if (!lossless)
     for (const AVPixelFormat* p = list; *p != AV_PIX_FMT_NONE; ++p)
       if (*p == AV_PIX_FMT_YUV420P) return *p;
   int loss = 0;
-  return avcodec_find_best_pix_fmt_of_list(list, AV_PIX_FMT_BGR24, 0, &loss);
+  return Av().avcodec_find_best_pix_fmt_of_list(list, AV_PIX_FMT_BGR24, 0, &loss);
 }
 
 AVSampleFormat ChooseSampleFormat(const AVCodec* codec) {
@@ -125,19 +126,19 @@ struct VideoWriter::State {
   std::vector<std::int16_t> pending;  // interleaved samples not yet a whole encoder frame
 
   ~State() {
-    sws_freeContext(scaler);
-    av_frame_free(&picture);
-    av_frame_free(&sound);
-    av_packet_free(&packet);
-    avcodec_free_context(&video);
-    avcodec_free_context(&audio);
+    Av().sws_freeContext(scaler);
+    Av().av_frame_free(&picture);
+    Av().av_frame_free(&sound);
+    Av().av_packet_free(&packet);
+    Av().avcodec_free_context(&video);
+    Av().avcodec_free_context(&audio);
     if (format) {
       format->pb = nullptr;
-      avformat_free_context(format);
+      Av().avformat_free_context(format);
     }
     if (io) {
-      av_freep(&io->buffer);
-      avio_context_free(&io);
+      Av().av_freep(&io->buffer);
+      Av().avio_context_free(&io);
     }
     out.reset();
   }
@@ -149,16 +150,16 @@ struct VideoWriter::State {
 
   // Sends one frame (nullptr: flush) and writes every packet the encoder gives back.
   bool Encode(AVCodecContext* codec, AVStream* stream, AVFrame* frame, const char* what, std::string* error) {
-    int ret = avcodec_send_frame(codec, frame);
+    int ret = Av().avcodec_send_frame(codec, frame);
     if (ret < 0) return Fail(std::string("encoding ") + what, ret, error);
     for (;;) {
-      ret = avcodec_receive_packet(codec, packet);
+      ret = Av().avcodec_receive_packet(codec, packet);
       if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) return true;
       if (ret < 0) return Fail(std::string("encoding ") + what, ret, error);
-      av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
+      Av().av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
       packet->stream_index = stream->index;
-      ret = av_interleaved_write_frame(format, packet);
-      av_packet_unref(packet);
+      ret = Av().av_interleaved_write_frame(format, packet);
+      Av().av_packet_unref(packet);
       if (ret < 0) return Fail(std::string("writing ") + what, ret, error);
     }
   }
@@ -166,21 +167,21 @@ struct VideoWriter::State {
   bool OpenVideo(std::string* error) {
     const VideoWriterSettings& s = settings;
     const AVCodec* codec =
-        s.codec.empty() ? DefaultVideoEncoder(format->oformat) : avcodec_find_encoder_by_name(s.codec.c_str());
+        s.codec.empty() ? DefaultVideoEncoder(format->oformat) : Av().avcodec_find_encoder_by_name(s.codec.c_str());
     if (!codec || codec->type != AVMEDIA_TYPE_VIDEO)
       return Fail("no video encoder \"" + (s.codec.empty() ? std::string("default") : s.codec) + "\"", 0, error);
-    if (avformat_query_codec(format->oformat, codec->id, FF_COMPLIANCE_NORMAL) == 0)
+    if (Av().avformat_query_codec(format->oformat, codec->id, FF_COMPLIANCE_NORMAL) == 0)
       return Fail(std::string("the container cannot hold ") + codec->name + " video", 0, error);
     videoCodecName = codec->name;
     const AVPixelFormat pixels = ChoosePixelFormat(codec);
-    const AVPixFmtDescriptor* pd = av_pix_fmt_desc_get(pixels);
+    const AVPixFmtDescriptor* pd = Av().av_pix_fmt_desc_get(pixels);
     if (!pd) return Fail(std::string("no picture format for ") + codec->name, 0, error);
     if (((s.width & 1) && pd->log2_chroma_w) || ((s.height & 1) && pd->log2_chroma_h))
       return Fail(std::string(codec->name) + " needs an even width and height, not " + std::to_string(s.width) + "x" +
                       std::to_string(s.height),
                   0, error);
-    videoStream = avformat_new_stream(format, nullptr);
-    video = avcodec_alloc_context3(codec);
+    videoStream = Av().avformat_new_stream(format, nullptr);
+    video = Av().avcodec_alloc_context3(codec);
     if (!videoStream || !video) return Fail("allocating the video stream", AVERROR(ENOMEM), error);
     video->width = s.width;
     video->height = s.height;
@@ -194,31 +195,31 @@ struct VideoWriter::State {
     AVDictionary* options = nullptr;
     if (s.quality >= 0) {
       if (std::strcmp(codec->name, "libx264") == 0) {
-        av_dict_set_int(&options, "crf", s.quality, 0);
+        Av().av_dict_set_int(&options, "crf", s.quality, 0);
       } else {
         video->flags |= AV_CODEC_FLAG_QSCALE;
         video->global_quality = FF_QP2LAMBDA * s.quality;
       }
     }
-    if (!s.preset.empty() && av_opt_find(video->priv_data, "preset", nullptr, 0, 0))
-      av_dict_set(&options, "preset", s.preset.c_str(), 0);
+    if (!s.preset.empty() && Av().av_opt_find(video->priv_data, "preset", nullptr, 0, 0))
+      Av().av_dict_set(&options, "preset", s.preset.c_str(), 0);
     if (format->oformat->flags & AVFMT_GLOBALHEADER) video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     videoStream->time_base = video->time_base;
     videoStream->avg_frame_rate = video->framerate;
-    int ret = avcodec_open2(video, codec, &options);
-    av_dict_free(&options);
+    int ret = Av().avcodec_open2(video, codec, &options);
+    Av().av_dict_free(&options);
     if (ret < 0) return Fail(std::string("opening the ") + codec->name + " encoder", ret, error);
-    ret = avcodec_parameters_from_context(videoStream->codecpar, video);
+    ret = Av().avcodec_parameters_from_context(videoStream->codecpar, video);
     if (ret < 0) return Fail("video stream parameters", ret, error);
 
-    picture = av_frame_alloc();
+    picture = Av().av_frame_alloc();
     if (!picture) return Fail("allocating a picture", AVERROR(ENOMEM), error);
     picture->format = pixels;
     picture->width = s.width;
     picture->height = s.height;
-    ret = av_frame_get_buffer(picture, 0);
+    ret = Av().av_frame_get_buffer(picture, 0);
     if (ret < 0) return Fail("allocating a picture", ret, error);
-    scaler = sws_getContext(s.width, s.height, AV_PIX_FMT_BGR24, s.width, s.height, pixels, SWS_BICUBIC, nullptr,
+    scaler = Av().sws_getContext(s.width, s.height, AV_PIX_FMT_BGR24, s.width, s.height, pixels, SWS_BICUBIC, nullptr,
                             nullptr, nullptr);
     if (!scaler) return Fail(std::string("converting pictures to ") + pd->name, 0, error);
     return true;
@@ -227,11 +228,11 @@ struct VideoWriter::State {
   bool OpenAudio(std::string* error) {
     const VideoWriterSettings& s = settings;
     const AVCodec* codec = s.audioCodec.empty() ? DefaultAudioEncoder(format->oformat)
-                                                : avcodec_find_encoder_by_name(s.audioCodec.c_str());
+                                                : Av().avcodec_find_encoder_by_name(s.audioCodec.c_str());
     if (!codec || codec->type != AVMEDIA_TYPE_AUDIO)
       return Fail("no audio encoder \"" + (s.audioCodec.empty() ? std::string("default") : s.audioCodec) + "\"", 0,
                   error);
-    if (avformat_query_codec(format->oformat, codec->id, FF_COMPLIANCE_NORMAL) == 0)
+    if (Av().avformat_query_codec(format->oformat, codec->id, FF_COMPLIANCE_NORMAL) == 0)
       return Fail(std::string("the container cannot hold ") + codec->name + " sound", 0, error);
     audioCodecName = codec->name;
     const AVSampleFormat samples = ChooseSampleFormat(codec);
@@ -241,20 +242,20 @@ struct VideoWriter::State {
       for (const int* r = codec->supported_samplerates; *r; ++r) found = found || *r == s.audioRate;
       if (!found) return Fail(std::string(codec->name) + " cannot take " + std::to_string(s.audioRate) + " Hz", 0, error);
     }
-    audioStream = avformat_new_stream(format, nullptr);
-    audio = avcodec_alloc_context3(codec);
+    audioStream = Av().avformat_new_stream(format, nullptr);
+    audio = Av().avcodec_alloc_context3(codec);
     if (!audioStream || !audio) return Fail("allocating the audio stream", AVERROR(ENOMEM), error);
     audio->sample_fmt = samples;
     audio->sample_rate = s.audioRate;
-    av_channel_layout_default(&audio->ch_layout, s.audioChannels);
+    Av().av_channel_layout_default(&audio->ch_layout, s.audioChannels);
     audio->time_base = AVRational{1, s.audioRate};
     if (format->oformat->flags & AVFMT_GLOBALHEADER) audio->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     audioStream->time_base = audio->time_base;
-    int ret = avcodec_open2(audio, codec, nullptr);
+    int ret = Av().avcodec_open2(audio, codec, nullptr);
     if (ret < 0) return Fail(std::string("opening the ") + codec->name + " encoder", ret, error);
-    ret = avcodec_parameters_from_context(audioStream->codecpar, audio);
+    ret = Av().avcodec_parameters_from_context(audioStream->codecpar, audio);
     if (ret < 0) return Fail("audio stream parameters", ret, error);
-    sound = av_frame_alloc();
+    sound = Av().av_frame_alloc();
     if (!sound) return Fail("allocating sound", AVERROR(ENOMEM), error);
     return true;
   }
@@ -270,17 +271,17 @@ struct VideoWriter::State {
   // `frameSize` when the encoder wants whole frames only).
   bool SendAudio(int count, int frameSize, std::string* error) {
     const int channels = settings.audioChannels;
-    av_frame_unref(sound);
+    Av().av_frame_unref(sound);
     sound->format = audio->sample_fmt;
     sound->sample_rate = audio->sample_rate;
-    int ret = av_channel_layout_copy(&sound->ch_layout, &audio->ch_layout);
+    int ret = Av().av_channel_layout_copy(&sound->ch_layout, &audio->ch_layout);
     if (ret < 0) return Fail("allocating sound", ret, error);
     const bool wholeOnly = audio->frame_size > 0 && !(audio->codec->capabilities & (AV_CODEC_CAP_VARIABLE_FRAME_SIZE |
                                                                                     AV_CODEC_CAP_SMALL_LAST_FRAME));
     sound->nb_samples = wholeOnly ? frameSize : count;
-    ret = av_frame_get_buffer(sound, 0);
+    ret = Av().av_frame_get_buffer(sound, 0);
     if (ret < 0) return Fail("allocating sound", ret, error);
-    const bool planar = av_sample_fmt_is_planar(audio->sample_fmt);
+    const bool planar = Av().av_sample_fmt_is_planar(audio->sample_fmt);
     for (int i = 0; i < sound->nb_samples; ++i) {
       for (int ch = 0; ch < channels; ++ch) {
         const std::int16_t v = i < count ? pending[static_cast<std::size_t>(i) * channels + ch] : 0;
@@ -314,7 +315,7 @@ VideoWriter::~VideoWriter() = default;
 
 std::unique_ptr<VideoWriter> VideoWriter::Open(const VideoWriterSettings& settings, std::string* error) {
   // The encoders' own statistics and notes stay quiet; warnings and errors are shown.
-  av_log_set_level(AV_LOG_WARNING);
+  Av().av_log_set_level(AV_LOG_WARNING);
   auto s = std::make_unique<State>();
   s->settings = settings;
   if (settings.path.empty()) {
@@ -330,7 +331,7 @@ std::unique_ptr<VideoWriter> VideoWriter::Open(const VideoWriterSettings& settin
             0, error);
     return nullptr;
   }
-  int ret = avformat_alloc_output_context2(&s->format, nullptr,
+  int ret = Av().avformat_alloc_output_context2(&s->format, nullptr,
                                            settings.format.empty() ? nullptr : settings.format.c_str(),
                                            settings.path.c_str());
   if (ret < 0 || !s->format) {
@@ -341,7 +342,7 @@ std::unique_ptr<VideoWriter> VideoWriter::Open(const VideoWriterSettings& settin
   }
   if (!s->OpenVideo(error)) return nullptr;
   if (settings.audioRate != 0 && !s->OpenAudio(error)) return nullptr;
-  s->packet = av_packet_alloc();
+  s->packet = Av().av_packet_alloc();
   if (!s->packet) {
     s->Fail("allocating a packet", AVERROR(ENOMEM), error);
     return nullptr;
@@ -359,18 +360,18 @@ std::unique_ptr<VideoWriter> VideoWriter::Open(const VideoWriterSettings& settin
   }
   s->partPath = s->out->GetKind() == SafeWriter::Kind::Replace ? s->out->TemporaryPath() : s->out->Target();
   constexpr int kBufferSize = 1 << 16;
-  auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferSize));
-  s->io = buffer ? avio_alloc_context(buffer, kBufferSize, 1, s->out.get(), nullptr, WritePacket, SeekPacket) : nullptr;
+  auto* buffer = static_cast<unsigned char*>(Av().av_malloc(kBufferSize));
+  s->io = buffer ? Av().avio_alloc_context(buffer, kBufferSize, 1, s->out.get(), nullptr, WritePacket, SeekPacket) : nullptr;
   if (!s->io) {
-    av_free(buffer);
+    Av().av_free(buffer);
     s->Fail("allocating the output", AVERROR(ENOMEM), error);
     return nullptr;
   }
   s->io->seekable = s->out->Seekable() ? AVIO_SEEKABLE_NORMAL : 0;
   s->format->pb = s->io;
   s->format->flags |= AVFMT_FLAG_CUSTOM_IO;
-  if (!settings.comment.empty()) av_dict_set(&s->format->metadata, "comment", settings.comment.c_str(), 0);
-  ret = avformat_write_header(s->format, nullptr);
+  if (!settings.comment.empty()) Av().av_dict_set(&s->format->metadata, "comment", settings.comment.c_str(), 0);
+  ret = Av().avformat_write_header(s->format, nullptr);
   if (ret < 0) {
     s->Fail("writing the header", ret, error);
     return nullptr;
@@ -383,7 +384,7 @@ bool VideoWriter::WriteFrame(const std::uint8_t* bgr, int rowStride, bool bottom
   State& s = *state;
   if (s.finished) return s.Fail("writing after the end", 0, error);
   if (!bgr || rowStride < s.settings.width * 3) return s.Fail("bad picture rows", 0, error);
-  int ret = av_frame_make_writable(s.picture);
+  int ret = Av().av_frame_make_writable(s.picture);
   if (ret < 0) return s.Fail("preparing a picture", ret, error);
   const std::uint8_t* src = bgr;
   int stride = rowStride;
@@ -393,7 +394,7 @@ bool VideoWriter::WriteFrame(const std::uint8_t* bgr, int rowStride, bool bottom
   }
   const std::uint8_t* const planes[4] = {src, nullptr, nullptr, nullptr};
   const int strides[4] = {stride, 0, 0, 0};
-  ret = sws_scale(s.scaler, planes, strides, 0, s.settings.height, s.picture->data, s.picture->linesize);
+  ret = Av().sws_scale(s.scaler, planes, strides, 0, s.settings.height, s.picture->data, s.picture->linesize);
   if (ret < 0) return s.Fail("converting a picture", ret, error);
   s.picture->pts = s.framesWritten;
   if (!s.Encode(s.video, s.videoStream, s.picture, "video", error)) return false;
@@ -427,9 +428,9 @@ bool VideoWriter::Finish(std::string* error) {
     if (!s.Encode(s.audio, s.audioStream, nullptr, "sound", error)) return false;
   }
   if (!s.Encode(s.video, s.videoStream, nullptr, "video", error)) return false;
-  int ret = av_write_trailer(s.format);
+  int ret = Av().av_write_trailer(s.format);
   if (ret < 0) return s.Fail("writing the trailer", ret, error);
-  avio_flush(s.io);
+  Av().avio_flush(s.io);
   if (s.io->error < 0) return s.Fail("writing the file", s.io->error, error);
   try {
     s.out->Commit();
@@ -442,7 +443,7 @@ bool VideoWriter::Finish(std::string* error) {
 
 std::string VideoWriter::DefaultVideoCodec(const std::string& path, const std::string& format) {
   const AVOutputFormat* container =
-      av_guess_format(format.empty() ? nullptr : format.c_str(), format.empty() ? path.c_str() : nullptr, nullptr);
+      Av().av_guess_format(format.empty() ? nullptr : format.c_str(), format.empty() ? path.c_str() : nullptr, nullptr);
   const AVCodec* codec = container ? DefaultVideoEncoder(container) : nullptr;
   return codec ? codec->name : "";
 }
@@ -465,15 +466,15 @@ std::string FileFailure(const std::string& path, const std::string& what, int co
 // An input file, closed on destruction.
 struct InputFile {
   AVFormatContext* format = nullptr;
-  ~InputFile() { avformat_close_input(&format); }
+  ~InputFile() { Av().avformat_close_input(&format); }
 
   bool Open(const std::string& path, std::string* error) {
-    int ret = avformat_open_input(&format, path.c_str(), nullptr, nullptr);
+    int ret = Av().avformat_open_input(&format, path.c_str(), nullptr, nullptr);
     if (ret < 0) {
       if (error) *error = FileFailure(path, "opening", ret);
       return false;
     }
-    ret = avformat_find_stream_info(format, nullptr);
+    ret = Av().avformat_find_stream_info(format, nullptr);
     if (ret < 0) {
       if (error) *error = FileFailure(path, "reading the streams", ret);
       return false;
@@ -481,7 +482,7 @@ struct InputFile {
     return true;
   }
 
-  int Stream(AVMediaType type) const { return av_find_best_stream(format, type, -1, -1, nullptr, 0); }
+  int Stream(AVMediaType type) const { return Av().av_find_best_stream(format, type, -1, -1, nullptr, 0); }
 };
 
 bool SameCoding(const AVCodecParameters* a, const AVCodecParameters* b) {
@@ -493,22 +494,22 @@ bool SameCoding(const AVCodecParameters* a, const AVCodecParameters* b) {
 }  // namespace
 
 bool ReadVideoFileInfo(const std::string& path, VideoFileInfo& info, std::string* error) {
-  av_log_set_level(AV_LOG_ERROR);
+  Av().av_log_set_level(AV_LOG_ERROR);
   InputFile in;
   if (!in.Open(path, error)) return false;
   info = VideoFileInfo{};
-  if (const AVDictionaryEntry* tag = av_dict_get(in.format->metadata, "comment", nullptr, 0)) info.comment = tag->value;
+  if (const AVDictionaryEntry* tag = Av().av_dict_get(in.format->metadata, "comment", nullptr, 0)) info.comment = tag->value;
   const int video = in.Stream(AVMEDIA_TYPE_VIDEO);
   if (video >= 0) {
     const AVCodecParameters* p = in.format->streams[video]->codecpar;
-    info.videoCodec = avcodec_get_name(p->codec_id);
+    info.videoCodec = Av().avcodec_get_name(p->codec_id);
     info.width = p->width;
     info.height = p->height;
   }
   const int audio = in.Stream(AVMEDIA_TYPE_AUDIO);
   if (audio >= 0) {
     const AVCodecParameters* p = in.format->streams[audio]->codecpar;
-    info.audioCodec = avcodec_get_name(p->codec_id);
+    info.audioCodec = Av().avcodec_get_name(p->codec_id);
     info.audioRate = p->sample_rate;
     info.audioChannels = p->ch_layout.nb_channels;
   }
@@ -516,7 +517,7 @@ bool ReadVideoFileInfo(const std::string& path, VideoFileInfo& info, std::string
 }
 
 bool JoinVideoFiles(const VideoJoinSettings& settings, std::string* error) {
-  av_log_set_level(AV_LOG_WARNING);
+  Av().av_log_set_level(AV_LOG_WARNING);
   const std::string& target = settings.path;
   const auto fail = [error](const std::string& text) {
     if (error) *error = text;
@@ -548,7 +549,7 @@ bool JoinVideoFiles(const VideoJoinSettings& settings, std::string* error) {
   // The output, as VideoWriter::Open makes it.
   VideoWriter::State out;
   out.settings.path = target;
-  int ret = avformat_alloc_output_context2(&out.format, nullptr, settings.format.empty() ? nullptr : settings.format.c_str(),
+  int ret = Av().avformat_alloc_output_context2(&out.format, nullptr, settings.format.empty() ? nullptr : settings.format.c_str(),
                                            target.c_str());
   if (ret < 0 || !out.format)
     return fail(FileFailure(target, settings.format.empty() ? "cannot tell the container from the file name"
@@ -557,13 +558,13 @@ bool JoinVideoFiles(const VideoJoinSettings& settings, std::string* error) {
   const AVRational frameRate{settings.fps, 1};
   const AVRational frameTime{1, settings.fps};
   const AVStream* videoIn = inputs.front()->format->streams[videoIndex.front()];
-  if (avformat_query_codec(out.format->oformat, videoIn->codecpar->codec_id, FF_COMPLIANCE_NORMAL) == 0)
-    return fail(FileFailure(target, std::string("the container cannot hold ") + avcodec_get_name(videoIn->codecpar->codec_id) +
+  if (Av().avformat_query_codec(out.format->oformat, videoIn->codecpar->codec_id, FF_COMPLIANCE_NORMAL) == 0)
+    return fail(FileFailure(target, std::string("the container cannot hold ") + Av().avcodec_get_name(videoIn->codecpar->codec_id) +
                                         " video",
                             0));
-  out.videoStream = avformat_new_stream(out.format, nullptr);
+  out.videoStream = Av().avformat_new_stream(out.format, nullptr);
   if (!out.videoStream) return fail(FileFailure(target, "allocating the video stream", AVERROR(ENOMEM)));
-  ret = avcodec_parameters_copy(out.videoStream->codecpar, videoIn->codecpar);
+  ret = Av().avcodec_parameters_copy(out.videoStream->codecpar, videoIn->codecpar);
   if (ret < 0) return fail(FileFailure(target, "video stream parameters", ret));
   out.videoStream->codecpar->codec_tag = 0;
   out.videoStream->time_base = frameTime;
@@ -572,13 +573,13 @@ bool JoinVideoFiles(const VideoJoinSettings& settings, std::string* error) {
   const AVStream* audioIn = nullptr;
   if (audioIndex >= 0) {
     audioIn = inputs[settings.audioFrom]->format->streams[audioIndex];
-    if (avformat_query_codec(out.format->oformat, audioIn->codecpar->codec_id, FF_COMPLIANCE_NORMAL) == 0)
+    if (Av().avformat_query_codec(out.format->oformat, audioIn->codecpar->codec_id, FF_COMPLIANCE_NORMAL) == 0)
       return fail(FileFailure(target, std::string("the container cannot hold ") +
-                                          avcodec_get_name(audioIn->codecpar->codec_id) + " sound",
+                                          Av().avcodec_get_name(audioIn->codecpar->codec_id) + " sound",
                               0));
-    out.audioStream = avformat_new_stream(out.format, nullptr);
+    out.audioStream = Av().avformat_new_stream(out.format, nullptr);
     if (!out.audioStream) return fail(FileFailure(target, "allocating the audio stream", AVERROR(ENOMEM)));
-    ret = avcodec_parameters_copy(out.audioStream->codecpar, audioIn->codecpar);
+    ret = Av().avcodec_parameters_copy(out.audioStream->codecpar, audioIn->codecpar);
     if (ret < 0) return fail(FileFailure(target, "audio stream parameters", ret));
     out.audioStream->codecpar->codec_tag = 0;
     out.audioStream->time_base = AVRational{1, audioIn->codecpar->sample_rate > 0 ? audioIn->codecpar->sample_rate : 1000};
@@ -590,27 +591,27 @@ bool JoinVideoFiles(const VideoJoinSettings& settings, std::string* error) {
     return fail(FileFailure(target, "creating the file: " + WriterFailure(e), 0));
   }
   constexpr int kBufferSize = 1 << 16;
-  auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferSize));
-  out.io = buffer ? avio_alloc_context(buffer, kBufferSize, 1, out.out.get(), nullptr, WritePacket, SeekPacket) : nullptr;
+  auto* buffer = static_cast<unsigned char*>(Av().av_malloc(kBufferSize));
+  out.io = buffer ? Av().avio_alloc_context(buffer, kBufferSize, 1, out.out.get(), nullptr, WritePacket, SeekPacket) : nullptr;
   if (!out.io) {
-    av_free(buffer);
+    Av().av_free(buffer);
     return fail(FileFailure(target, "allocating the output", AVERROR(ENOMEM)));
   }
   out.io->seekable = out.out->Seekable() ? AVIO_SEEKABLE_NORMAL : 0;
   out.format->pb = out.io;
   out.format->flags |= AVFMT_FLAG_CUSTOM_IO;
-  ret = avformat_write_header(out.format, nullptr);
+  ret = Av().avformat_write_header(out.format, nullptr);
   if (ret < 0) return fail(FileFailure(target, "writing the header", ret));
   out.headerWritten = true;
 
-  out.packet = av_packet_alloc();
+  out.packet = Av().av_packet_alloc();
   if (!out.packet) return fail(FileFailure(target, "allocating a packet", AVERROR(ENOMEM)));
   AVPacket* packet = out.packet;
   const auto write = [&](AVStream* stream) {
     packet->stream_index = stream->index;
     packet->pos = -1;
-    const int r = av_interleaved_write_frame(out.format, packet);
-    av_packet_unref(packet);
+    const int r = Av().av_interleaved_write_frame(out.format, packet);
+    Av().av_packet_unref(packet);
     return r;
   };
 
@@ -628,19 +629,19 @@ bool JoinVideoFiles(const VideoJoinSettings& settings, std::string* error) {
   // pictures by a packet per frame.
   const auto audioUpTo = [&](double seconds) -> int {
     while (!audioDone && audioAt <= seconds) {
-      int r = av_read_frame(audioReader->format, packet);
+      int r = Av().av_read_frame(audioReader->format, packet);
       if (r == AVERROR_EOF) {
         audioDone = true;
         break;
       }
       if (r < 0) return r;
       if (packet->stream_index != audioIndex) {
-        av_packet_unref(packet);
+        Av().av_packet_unref(packet);
         continue;
       }
       const AVRational tb = audioReader->format->streams[audioIndex]->time_base;
       const double at = packet->pts == AV_NOPTS_VALUE ? 0.0 : packet->pts * av_q2d(tb);
-      av_packet_rescale_ts(packet, tb, out.audioStream->time_base);
+      Av().av_packet_rescale_ts(packet, tb, out.audioStream->time_base);
       r = write(out.audioStream);
       if (r < 0) return r;
       audioAt = at;
@@ -654,26 +655,26 @@ bool JoinVideoFiles(const VideoJoinSettings& settings, std::string* error) {
     const AVRational tb = in->streams[videoIndex[k]]->time_base;
     std::int64_t frames = 0;
     for (;;) {
-      ret = av_read_frame(in, packet);
+      ret = Av().av_read_frame(in, packet);
       if (ret == AVERROR_EOF) break;
       if (ret < 0) return fail(FileFailure(file, "reading", ret));
       if (packet->stream_index != videoIndex[k]) {
-        av_packet_unref(packet);
+        Av().av_packet_unref(packet);
         continue;
       }
       if (frames == 0 && !(packet->flags & AV_PKT_FLAG_KEY)) {
-        av_packet_unref(packet);
+        Av().av_packet_unref(packet);
         return fail(FileFailure(file, "the pictures do not start with a key frame", 0));
       }
       // Timestamps in frames of the file, then of the whole video.
       const std::int64_t shift = settings.firstFrames[k];
       if (packet->pts != AV_NOPTS_VALUE)
-        packet->pts = av_rescale_q_rnd(packet->pts, tb, frameTime, static_cast<AVRounding>(AV_ROUND_NEAR_INF)) + shift;
+        packet->pts = Av().av_rescale_q_rnd(packet->pts, tb, frameTime, static_cast<AVRounding>(AV_ROUND_NEAR_INF)) + shift;
       if (packet->dts != AV_NOPTS_VALUE)
-        packet->dts = av_rescale_q_rnd(packet->dts, tb, frameTime, static_cast<AVRounding>(AV_ROUND_NEAR_INF)) + shift;
+        packet->dts = Av().av_rescale_q_rnd(packet->dts, tb, frameTime, static_cast<AVRounding>(AV_ROUND_NEAR_INF)) + shift;
       packet->duration = 1;
       const double seconds = static_cast<double>(packet->dts != AV_NOPTS_VALUE ? packet->dts : shift + frames) / settings.fps;
-      av_packet_rescale_ts(packet, frameTime, out.videoStream->time_base);
+      Av().av_packet_rescale_ts(packet, frameTime, out.videoStream->time_base);
       ++frames;
       ret = write(out.videoStream);
       if (ret < 0) return fail(FileFailure(target, "writing video", ret));
@@ -687,9 +688,9 @@ bool JoinVideoFiles(const VideoJoinSettings& settings, std::string* error) {
   }
   ret = audioUpTo(1e300);
   if (ret < 0) return fail(FileFailure(settings.files[settings.audioFrom], "reading sound", ret));
-  ret = av_write_trailer(out.format);
+  ret = Av().av_write_trailer(out.format);
   if (ret < 0) return fail(FileFailure(target, "writing the trailer", ret));
-  avio_flush(out.io);
+  Av().avio_flush(out.io);
   if (out.io->error < 0) return fail(FileFailure(target, "writing the file", out.io->error));
   try {
     out.out->Commit();

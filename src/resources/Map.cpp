@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/Error.h"
+#include "base/Parallel.h"
 #include "resources/PictureCheck.h"
 #include "resources/Slacker.h"
 
@@ -161,10 +162,7 @@ Map::~Map() = default;
 
 void Map::LoadImage(const char* fileName, Slacker* pack) {
   if (!fileName) throw Error("Map: Null filename.");
-  bitmap.reset();
-
-  width = height = 0;
-  resampled = false;
+  Clear();
 
   // The format comes from the name's extension; only the formats PictureCheck.h lists are
   // decoded, each once its header agrees with its data.
@@ -182,7 +180,45 @@ void Map::LoadImage(const char* fileName, Slacker* pack) {
     file->position = 0;
     decoded = Decode(format, file->GetData(), file->GetSize(), maxSide);
   }
-  bitmap.reset(decoded);
+  Keep(BitmapPtr(decoded), fileName, maxSide);
+}
+
+std::size_t Map::LoadImages(Map* const* maps, const std::string* names, std::size_t count, Slacker& pack) {
+  // The lookups, in order and on this thread (the pack tells its observer of each), up to the
+  // first name the pack does not hold.
+  const std::uint32_t maxSide = MaxTextureSide();
+  std::vector<const Packfile*> files;
+  files.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    Packfile* file = pack.Find(names[i].c_str());
+    if (!file) {
+      maps[i]->Clear();  // as LoadImage leaves it before it raises
+      break;
+    }
+    file->position = 0;
+    files.push_back(file);
+  }
+  // Decoding only reads the entries' bytes and touches no GL state.
+  std::vector<BitmapPtr> decoded(files.size());
+  ForEachParallel(files.size(), [&](std::size_t i) {
+    const Packfile& file = *files[i];
+    decoded[i].reset(Decode(picture::FormatOfName(names[i].c_str()), file.GetData(), file.GetSize(), maxSide));
+  });
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    maps[i]->Clear();
+    maps[i]->Keep(std::move(decoded[i]), names[i].c_str(), maxSide);
+  }
+  return files.size();
+}
+
+void Map::Clear() {
+  bitmap.reset();
+  width = height = 0;
+  resampled = false;
+}
+
+void Map::Keep(BitmapPtr decoded, const char* fileName, std::uint32_t maxSide) {
+  bitmap = std::move(decoded);
   if (bitmap && !FitsTexture(bitmap.get(), maxSide)) bitmap.reset();
   if (bitmap) {
     width = FreeImage_GetWidth(bitmap.get());

@@ -48,6 +48,14 @@ class Map {
   // raises "Map: Null filename.", a name the pack does not hold
   // "Map: File does not exist in memory.".
   void LoadImage(const char* name, Slacker* pack);
+  // LoadImage(names[i], &pack) into *maps[i] for i = 0, 1, ... up to the first name the pack
+  // does not hold, with the pictures decoded on worker threads: the lookups are made first,
+  // in order, and each map ends as LoadImage would leave it. Returns how many were loaded
+  // (count when the pack holds every name); the map of the missing name is emptied as
+  // LoadImage empties it before it raises, the ones after it are left alone. The caller
+  // raises "Map: File does not exist in memory." for the missing name once it has judged the
+  // pictures before it, so the first failure is the one a loop of LoadImage calls meets.
+  static std::size_t LoadImages(Map* const* maps, const std::string* names, std::size_t count, Slacker& pack);
   // Generates the texture name and, when a bitmap is held, uploads it to Target(). Depths
   // other than 24 and 32 bits are converted first (the held bitmap is replaced). The bitmap
   // stays held for callers that read its pixels; the others call ReleaseBitmap.
@@ -97,6 +105,10 @@ class Map {
   using BitmapPtr = std::unique_ptr<FIBITMAP, BitmapUnloader>;
 
   void UploadAs(bool repeating);
+  // Drops the bitmap and the size (LoadImage's first step).
+  void Clear();
+  // Takes a decoded picture (or none) as the map's, unless it exceeds maxSide, and the name.
+  void Keep(BitmapPtr decoded, const char* fileName, std::uint32_t maxSide);
 
   BitmapPtr bitmap;
   std::string name;

@@ -10,6 +10,7 @@
 #include <new>
 
 #include "base/Error.h"
+#include "base/Parallel.h"
 #include "resources/Manifest.h"
 
 std::string FoldEntryName(const std::string& name) {
@@ -177,35 +178,71 @@ void Slacker::ReadPack(std::FILE* file, std::uint64_t fileSize) {
     entry.reserved = words[2] ^ key;
   }
 
-  // Data.
-  for (Packfile& entry : entries) {
-    if (entry.compressedSize > in.Remaining()) Truncated();
-    if (entry.size > MaxInflatedSize(entry.compressedSize)) throw Error("Slacker: Error decompressing a file.");
-    entry.compressed.reset(new (std::nothrow) std::uint8_t[entry.compressedSize ? entry.compressedSize : 1]);
-    entry.data.reset(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(entry.size) + 1]);
-    if (!entry.compressed || !entry.data) {
-      entry.compressed.reset();
-      entry.data.reset();
-      throw Error("Slacker: Memory allocation error.");
+  // Data: each entry's block is read in order; the blocks are then unscrambled and inflated
+  // on worker threads, and what fails is reported as one entry after another would meet it.
+  // An entry that fails keeps no data, nor do the ones after it (the reading stops there);
+  // the entries before it stay readable, each with its terminating zero.
+  const auto dropFrom = [this](std::size_t first) {
+    for (std::size_t i = first; i < entries.size(); ++i) {
+      entries[i].compressed.reset();
+      entries[i].data.reset();
     }
-    // An entry that fails keeps no data: the entries read so far stay readable, and the one
-    // that failed is not half-inflated bytes without their terminating zero.
-    const auto fail = [&entry](const char* text) {
-      entry.compressed.reset();
-      entry.data.reset();
-      throw Error(text);
-    };
-    if (!in.ReadBytes(entry.compressed.get(), entry.compressedSize)) fail("Slacker: Unexpected end of the pack file.");
-    for (std::uint32_t i = 0; i < entry.compressedSize; ++i) entry.compressed[i] ^= keyByte;
-
-    std::uint32_t inflated =
-        FreeImage_ZLibUncompress(entry.data.get(), entry.size, entry.compressed.get(), entry.compressedSize);
-    bool good = inflated == entry.size &&
-                (entry.size != 0 || InflatesToNothing(entry.compressed.get(), entry.compressedSize));
-    if (!good) fail("Slacker: Error decompressing a file.");
-    entry.data[entry.size] = 0;
-    entry.compressed.reset();
+  };
+  std::size_t readCount = 0;
+  const char* readFailure = nullptr;  // what stopped the reading at entry readCount
+  for (Packfile& entry : entries) {
+    if (entry.compressedSize > in.Remaining()) {
+      readFailure = "Slacker: Unexpected end of the pack file.";
+      break;
+    }
+    if (entry.size > MaxInflatedSize(entry.compressedSize)) {
+      readFailure = "Slacker: Error decompressing a file.";
+      break;
+    }
+    entry.compressed.reset(new (std::nothrow) std::uint8_t[entry.compressedSize ? entry.compressedSize : 1]);
+    if (!entry.compressed) {
+      readFailure = "Slacker: Memory allocation error.";
+      break;
+    }
+    if (!in.ReadBytes(entry.compressed.get(), entry.compressedSize)) {
+      readFailure = "Slacker: Unexpected end of the pack file.";
+      break;
+    }
+    ++readCount;
   }
+  if (readFailure) dropFrom(readCount);
+
+  // An entry that fails raises, which stops the workers from starting on further entries: no
+  // more than the entries already being inflated are inflated past a failure.
+  std::vector<const char*> failure(readCount, nullptr);
+  try {
+    ForEachParallel(readCount, [this, &failure, keyByte](std::size_t i) {
+      Packfile& entry = entries[i];
+      const auto fail = [&](const char* text) {
+        entry.compressed.reset();
+        entry.data.reset();
+        failure[i] = text;
+        throw Error(text);
+      };
+      entry.data.reset(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(entry.size) + 1]);
+      if (!entry.data) fail("Slacker: Memory allocation error.");
+      for (std::uint32_t b = 0; b < entry.compressedSize; ++b) entry.compressed[b] ^= keyByte;
+      const std::uint32_t inflated =
+          FreeImage_ZLibUncompress(entry.data.get(), entry.size, entry.compressed.get(), entry.compressedSize);
+      if (inflated != entry.size || (entry.size == 0 && !InflatesToNothing(entry.compressed.get(), entry.compressedSize)))
+        fail("Slacker: Error decompressing a file.");
+      entry.data[entry.size] = 0;
+      entry.compressed.reset();
+    });
+  } catch (const Error&) {
+    for (std::size_t i = 0; i < readCount; ++i) {
+      if (!failure[i]) continue;
+      dropFrom(i);
+      throw Error(failure[i]);
+    }
+    throw;
+  }
+  if (readFailure) throw Error(readFailure);
 }
 
 void Slacker::OpenManifest(const std::string& manifestPath) {

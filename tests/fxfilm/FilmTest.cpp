@@ -158,6 +158,7 @@ TEST_F(FilmFrame, PicturesTheFilmRefuses) {
     int index;  // picture replaced (0 ... 129), or -1 for removed picture 57
     Bytes bytes;
     const char* error;
+    bool alsoMissing = false;  // picture 57 removed as well
   } cases[] = {
       {"missing", -1, {}, "Map: File does not exist in memory."},
       {"not a picture", 3, Bytes(200, 7), "FXFilm: Error loading texture."},
@@ -167,14 +168,19 @@ TEST_F(FilmFrame, PicturesTheFilmRefuses) {
       {"claims 16000 x 16000", 0, maptest::ClaimedSizeJpeg(16000, 16000), "FXFilm: Error loading texture."},
       // 130 x 2048 x 2048 x 3 bytes is above the 1 GiB the film may keep.
       {"first of 2048 x 2048", 0, FramePicture(0, 2048, 2048), "FXFilm: Error loading texture."},
+      // With two faults the one of the lower picture is reported, wherever the two are
+      // (the pictures are decoded several at once).
+      {"not a picture before the missing one", 40, Bytes(200, 7), "FXFilm: Error loading texture.", true},
+      {"missing before a picture that is not one", 100, Bytes(200, 7), "Map: File does not exist in memory.", true},
+      {"missing after a wrong size in its batch", 50, FramePicture(50, 16, 16), "FXFilm: Error loading texture.",
+       true},
+      {"missing after an empty first", 0, {}, "FXFilm: Error loading texture.", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     PackEntries entries = FilmPictures(32, 32);
-    if (c.index < 0)
-      entries.erase(entries.begin() + 56);
-    else
-      entries[static_cast<std::size_t>(c.index)].second = c.bytes;
+    if (c.index >= 0) entries[static_cast<std::size_t>(c.index)].second = c.bytes;
+    if (c.index < 0 || c.alsoMissing) entries.erase(entries.begin() + 56);
     pack = OpenTempPack(entries);
     ASSERT_NE(pack, nullptr);
     FXFilm fx(nullptr, pack.get());

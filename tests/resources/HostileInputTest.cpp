@@ -59,6 +59,30 @@ TEST(HostilePack, AnEntryThatFailsKeepsNoDataAndTheEntriesBeforeItStay) {
   EXPECT_EQ(s.GetEntry(1)->GetData(), nullptr);
   EXPECT_EQ(s.Find("SECOND.TXT"), s.GetEntry(1));  // still listed, with nothing to read
 
+  // The entries are inflated several at once: a damaged entry is reported before a later one
+  // that is damaged or cut short, and the entries after it keep no data either.
+  RawEntry third = RawEntry::Of("third.txt", Text("the third entry"));
+  packtest::WriteFile(path, RawPack(ZEPH_PACK_KEY, {good, bad, third, bad}));
+  Slacker before(false);
+  EXPECT_EQ(OpenText(before, path), "Slacker: Error decompressing a file.");
+  ASSERT_EQ(before.GetEntryCount(), 4u);
+  EXPECT_NE(before.GetEntry(0)->GetData(), nullptr);
+  for (std::uint32_t i = 1; i < 4; ++i) EXPECT_EQ(before.GetEntry(i)->GetData(), nullptr) << "entry " << i;
+  Bytes cut = RawPack(ZEPH_PACK_KEY, {good, bad, third});
+  cut.resize(cut.size() - 3);
+  packtest::WriteFile(path, cut);
+  Slacker cutShort(false);
+  EXPECT_EQ(OpenText(cutShort, path), "Slacker: Error decompressing a file.");
+  packtest::WriteFile(path, RawPack(ZEPH_PACK_KEY, {good, third}));
+  EXPECT_EQ(OpenText(cutShort, path), "");
+  cut = RawPack(ZEPH_PACK_KEY, {good, third, good});
+  cut.resize(cut.size() - 3);
+  packtest::WriteFile(path, cut);
+  Slacker truncated(false);
+  EXPECT_EQ(OpenText(truncated, path), "Slacker: Unexpected end of the pack file.");
+  EXPECT_STREQ(reinterpret_cast<const char*>(truncated.GetEntry(1)->GetData()), "the third entry");
+  EXPECT_EQ(truncated.GetEntry(2)->GetData(), nullptr);
+
   // The input the fuzzer found: every entry left with data ends in its zero byte.
   Slacker found(false);
   EXPECT_EQ(OpenText(found, Regress("pack_failed_entry.zul")), "Slacker: Error decompressing a file.");

@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <cstring>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "base/Error.h"
 #include "resources/Map.h"
 #include "resources/MapTestUtil.h"
+#include "resources/Slacker.h"
 #include "support/GlContext.h"
 
 namespace {
@@ -101,6 +105,65 @@ TEST(MapLoad, FailuresRaiseTheirTexts) {
   EXPECT_EQ(RaisedText([&] { map.LoadImage(nullptr, pack.get()); }), "Map: Null filename.");
   EXPECT_EQ(RaisedText([&] { map.LoadImage(nullptr, nullptr); }), "Map: Null filename.");
   EXPECT_EQ(RaisedText([&] { map.LoadImage("missing.png", pack.get()); }), "Map: File does not exist in memory.");
+}
+
+// Many pictures loaded at once (decoded on worker threads) end exactly as one LoadImage call
+// each would leave them, and only up to the first name the pack does not hold: the lookups
+// are made in order, the maps after the missing name keep what they had.
+TEST(MapLoad, LoadImagesEndsAsLoadImageDoesUpToTheFirstMissingName) {
+  std::vector<std::pair<std::string, Bytes>> entries;
+  std::vector<std::string> names;
+  for (unsigned i = 0; i < 40; ++i) {
+    const unsigned w = 8 + i % 7, h = 5 + i % 5;
+    std::string name = "Pic" + std::to_string(i) + (i % 2 ? ".jpg" : ".png");
+    Bytes bytes = Encode(Pattern(w, h, i % 3 ? 24 : 32).get(), i % 2 ? FIF_JPEG : FIF_PNG);
+    if (i % 9 == 4) bytes.resize(bytes.size() / 2);  // damaged: decodes to nothing
+    if (i == 20) name = "pic20.dat";                 // a format that is not decoded
+    entries.push_back({name, bytes});
+    names.push_back(i % 4 ? name : "PIC" + name.substr(3));  // looked up in another case
+  }
+  names.insert(names.begin() + 33, "missing.png");
+  TestPack pack(entries);
+  std::vector<std::string> heard;
+  pack->SetFindObserver([&heard](const Packfile& entry) { heard.push_back(entry.GetName()); });
+
+  std::vector<Map> maps(names.size());
+  std::vector<Map*> targets;
+  for (Map& m : maps) {
+    m.LoadImage("Pic1.jpg", pack.get());  // what was there before
+    targets.push_back(&m);
+  }
+  heard.clear();
+  EXPECT_EQ(Map::LoadImages(targets.data(), names.data(), names.size(), *pack.get()), 33u);
+  ASSERT_EQ(heard.size(), 33u);
+  for (std::size_t i = 0; i < 33; ++i) EXPECT_EQ(FoldEntryName(heard[i]), FoldEntryName(names[i]));
+
+  for (std::size_t i = 0; i < 33; ++i) {
+    SCOPED_TRACE(names[i]);
+    Map serial;
+    serial.LoadImage(names[i].c_str(), pack.get());
+    EXPECT_STREQ(maps[i].GetName(), serial.GetName());
+    EXPECT_EQ(maps[i].GetWidth(), serial.GetWidth());
+    EXPECT_EQ(maps[i].GetHeight(), serial.GetHeight());
+    ASSERT_EQ(maps[i].GetBitmap() == nullptr, serial.GetBitmap() == nullptr);
+    if (!serial.GetBitmap()) continue;
+    FIBITMAP* a = maps[i].GetBitmap();
+    FIBITMAP* b = serial.GetBitmap();
+    ASSERT_EQ(FreeImage_GetBPP(a), FreeImage_GetBPP(b));
+    ASSERT_EQ(FreeImage_GetPitch(a), FreeImage_GetPitch(b));
+    EXPECT_EQ(0, std::memcmp(FreeImage_GetBits(a), FreeImage_GetBits(b),
+                             static_cast<std::size_t>(FreeImage_GetPitch(a)) * FreeImage_GetHeight(a)));
+  }
+  EXPECT_EQ(maps[33].GetBitmap(), nullptr);  // emptied, as LoadImage empties it before it raises
+  EXPECT_EQ(maps[33].GetWidth(), 0u);
+  for (std::size_t i = 34; i < maps.size(); ++i) {
+    EXPECT_STREQ(maps[i].GetName(), "Pic1.jpg");
+    EXPECT_NE(maps[i].GetBitmap(), nullptr);
+  }
+  // Every name held: all are loaded.
+  names.erase(names.begin() + 33);
+  EXPECT_EQ(Map::LoadImages(targets.data(), names.data(), names.size(), *pack.get()), names.size());
+  EXPECT_STREQ(maps[39].GetName(), names[39].c_str());
 }
 
 // Peak resident memory of this process so far, in megabytes.

@@ -160,6 +160,19 @@ bool WriteAll(int fd, const std::string& bytes) {
 
 // ---- the child ----
 
+#if !defined(__SANITIZE_ADDRESS__)
+// The address space the process holds (what RLIMIT_AS counts), or 0 when it cannot be read.
+std::uint64_t AddressSpaceBytes() {
+  std::FILE* f = std::fopen("/proc/self/statm", "r");
+  if (!f) return 0;
+  unsigned long long pages = 0;
+  const bool read = std::fscanf(f, "%llu", &pages) == 1;
+  std::fclose(f);
+  const long pageSize = ::sysconf(_SC_PAGESIZE);
+  return read && pageSize > 0 ? pages * static_cast<std::uint64_t>(pageSize) : 0;
+}
+#endif
+
 [[noreturn]] void RunChild(int fd, const std::string& in, const aseimport::Options& options, long memoryMb) {
   // The answer for memory running out, made while there is memory: building it then could fail.
   std::string outOfMemory;
@@ -170,6 +183,14 @@ bool WriteAll(int fd, const std::string& bytes) {
   // The sanitizers reserve far more address space than any limit would allow; their builds
   // read without one.
   const rlim_t bytes = static_cast<rlim_t>(memoryMb) * 1024 * 1024;
+  // A limit the process is over already leaves the library no memory at all: that is the
+  // answer, rather than whatever the library makes of its first allocations failing (it takes
+  // some for a file it cannot read).
+  if (AddressSpaceBytes() >= bytes) {
+    const bool sent = WriteAll(fd, outOfMemory);
+    ::close(fd);
+    _exit(sent ? 0 : 3);
+  }
   const struct rlimit limit = {bytes, bytes};
   setrlimit(RLIMIT_AS, &limit);
 #endif

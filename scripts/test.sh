@@ -62,18 +62,12 @@ if [ "$quick" -eq 0 ]; then
   # library loads it with the first context): loaded at start instead, its storage is part of
   # the static block, which the checker reads right. (Preloaded, it comes before the sanitizer's
   # own library, hence verify_asan_link_order=0.)
-  # FFmpeg's libraries (and the many they bring) are loaded at run time as well, by the first
-  # video written or encoder listed: preloaded the same way.
+  # (FFmpeg's libraries, which the other builds load at run time, are linked into the
+  # sanitizer build for the same reason.)
   preload=()
   multiarch=$(gcc -print-multiarch 2>/dev/null || true)
   for driver in /usr/lib/"$multiarch"/dri/swrast_dri.so /usr/lib64/dri/swrast_dri.so; do
     if [ -f "$driver" ]; then preload+=("$driver"); break; fi
-  done
-  for lib in avutil swscale avcodec avformat; do
-    # The soname's link (libavcodec.so.59), not the fully versioned file.
-    for so in /usr/lib/"$multiarch"/lib"$lib".so.[0-9]*; do
-      case "$so" in *.so.*.*) ;; *) [ -f "$so" ] && preload+=("$so") ;; esac
-    done
   done
   TEST_ENV=""
   if [ ${#preload[@]} -gt 0 ]; then

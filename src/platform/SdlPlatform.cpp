@@ -85,23 +85,6 @@ void KeepDbusFromAutolaunching() {
   setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
 }
 
-// The software renderer (llvmpipe) gives a fragment shader a second, "linear" way of drawing
-// once the shader has been used for a while, and that way rounds some pixels one level
-// differently. A frame's pixels would then depend on everything drawn before it: a capture made
-// in segments, a render of one frame and the frame in a whole capture would differ here and
-// there. Without the linear way each frame is a function of its own drawing, and (measured on
-// the production) the capture is faster too. Set before the driver reads its options, when it
-// loads; a renderer option the user set is kept and this one added to it.
-void KeepFramesIndependentOfHistory() {
-  const char* options = std::getenv("LP_PERF");
-  if (!options || !*options) {
-    setenv("LP_PERF", "no_linear", 1);
-    return;
-  }
-  if (std::strstr(options, "no_linear")) return;
-  setenv("LP_PERF", (std::string(options) + ",no_linear").c_str(), 1);
-}
-
 // Marks every library loaded now as never to be unloaded. Closing the display unloads the GL
 // driver and SDL's X11 helpers; memory they still hold at exit would then belong to no library
 // and could not be told from a leak of ours.
@@ -622,7 +605,6 @@ class SdlPlatform final : public Platform {
     }
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl+C ends the program as usual
     KeepDbusFromAutolaunching();
-    KeepFramesIndependentOfHistory();
     // The program handles losing the focus in full screen itself (it restores the desktop
     // mode and minimises the window).
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");

@@ -2,6 +2,7 @@
 // files, running inside another folder, capturing standard output, running a program.
 #pragma once
 
+#include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -112,16 +113,21 @@ struct RunResult {
 inline RunResult RunProgram(const std::vector<std::string>& argv) {
   ScratchDir dir;
   const std::string outPath = dir / "out", errPath = dir / "err";
+  // Everything the child needs is made before the fork: a test may run other threads (a FIFO's
+  // reader), and one of them holding the allocator's or stdio's lock at the fork would leave
+  // the child waiting for it for ever. The child only opens, duplicates and executes.
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
   std::fflush(nullptr);
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
-    std::FILE* out = std::freopen(outPath.c_str(), "w", stdout);
-    std::FILE* err = std::freopen(errPath.c_str(), "w", stderr);
-    if (!out || !err) _exit(126);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
+    const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) _exit(126);
+    ::close(out);
+    ::close(err);
     execvp(args[0], args.data());
     _exit(127);
   }
